@@ -1,0 +1,105 @@
+// Reading and setting global symbols, and the list edits the module registry makes.
+#include "core/core.h"
+
+#include <cstring>
+
+int symValue(struct resbuf** value, const char* name) {
+    *value = nullptr;
+    return acedGetSym(name, value) == RTNORM && *value ? 1 : 0;
+}
+
+char* hostCopy(const char* text) {
+    std::size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(acad_malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+int symSet(const char* name, int type, const union ads_u_val& value) {
+    struct resbuf* rb = acutNewRb(type);
+    if (!rb) return 0;
+    switch (type) {
+    case RTREAL: rb->resval.rreal = value.rreal; break;
+    case RTSHORT: rb->resval.rint = value.rint; break;
+    case RTLONG: rb->resval.rlong = value.rlong; break;
+    case RTSTR: rb->resval.rstring = hostCopy(value.rstring); break;
+    default: break;
+    }
+    acedPutSym(name, rb);
+    acutRelRb(rb);
+    return 1;
+}
+
+int rbEqual(const struct resbuf* a, const struct resbuf* b) {
+    if (a->restype != b->restype) return 0;
+    const ads_u_val &x = a->resval, &y = b->resval;
+    switch (a->restype) {
+    case RTSTR: return std::strcmp(x.rstring, y.rstring) == 0;
+    case RTSHORT: return x.rint == y.rint;
+    case RTLONG: return x.rlong == y.rlong;
+    case RTENAME:
+    case 5007: // selection set
+        return x.rlname[0] == y.rlname[0] && x.rlname[1] == y.rlname[1];
+    case 5002: // 2D point
+        return x.rpoint[0] == y.rpoint[0] && x.rpoint[1] == y.rpoint[1];
+    case 5009: // 3D point
+        return x.rpoint[0] == y.rpoint[0] && x.rpoint[1] == y.rpoint[1] &&
+               x.rpoint[2] == y.rpoint[2];
+    default:
+        if (a->restype < RTREAL || a->restype > RTLONG) return 1; // the type decides
+        return x.rreal == y.rreal;                                // reals and angles
+    }
+}
+
+static struct resbuf* findEqual(struct resbuf* chain, const struct resbuf* item) {
+    for (; chain; chain = chain->rbnext)
+        if (rbEqual(chain, item)) return chain;
+    return nullptr;
+}
+
+struct resbuf* listAdjoin(struct resbuf* list, struct resbuf* item) {
+    if (!item) return list;
+    if (!list) {
+        struct resbuf* lb = acutNewRb(RTLB);
+        lb->rbnext = item;
+        item->rbnext = acutNewRb(RTLE);
+        return lb;
+    }
+    item->rbnext = nullptr;
+    if (findEqual(list, item)) return list;
+    if (list->restype == RTLB) {
+        item->rbnext = list->rbnext;
+        list->rbnext = item;
+        return list;
+    }
+    // An atom becomes the only element of a new list, behind the item.
+    struct resbuf* lb = acutNewRb(RTLB);
+    struct resbuf* le = acutNewRb(RTLE);
+    struct resbuf* last = list;
+    while (last->rbnext)
+        last = last->rbnext;
+    last->rbnext = le;
+    lb->rbnext = item;
+    item->rbnext = list;
+    return lb;
+}
+
+struct resbuf* listRemove(struct resbuf* list, const struct resbuf* item) {
+    if (!item || !list || list->restype != RTLB) return list;
+    if (rbEqual(list, item)) {
+        struct resbuf* rest = list->rbnext;
+        list->rbnext = nullptr;
+        acutRelRb(list);
+        return rest;
+    }
+    for (struct resbuf* prev = list; prev->rbnext; prev = prev->rbnext) {
+        struct resbuf* rb = prev->rbnext;
+        if (rbEqual(rb, item)) {
+            prev->rbnext = rb->rbnext;
+            rb->rbnext = nullptr;
+            acutRelRb(rb);
+            break;
+        }
+    }
+    return list;
+}

@@ -1,0 +1,100 @@
+// The substitute host: loads plug-in applications, defines their functions in the Lisp
+// world, invokes them with argument chains and takes their results, and keeps the text
+// screen, the break flag and an account of every record and text it hands out.
+#pragma once
+
+#include "lisphost/value.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lisphost {
+
+using lisp::Value;
+
+struct App;
+
+// ---- Applications -------------------------------------------------------------------------
+
+// Loads a deliverable: dlopen, find acrxEntryPoint, send kInitAppMsg, then kLoadDwgMsg.
+// Answers null with a reason when the file is no application or its functions clash with
+// those of an application already loaded.
+App* loadApp(const std::string& path, std::string* error);
+// Sends kUnloadDwgMsg, then kUnloadAppMsg, then closes the file.
+void unloadApp(App* app);
+// Any application message; answers the entry point's return code.
+int sendMessage(App* app, int message);
+
+const std::vector<App*>& loadedApps();
+App* findApp(std::string_view pathOrName);
+const std::string& appPath(const App* app);    // the file as loaded (native form)
+const std::string& appWinPath(const App* app); // the same in Windows form
+int appRelease(const App* app);                // what its acrxGetApiVersion answers
+
+// ---- Plug-in functions --------------------------------------------------------------------
+
+// A function an application defined with acedDefun; the value of its symbol.
+struct ExtFunc final : lisp::Object {
+    std::string name; // upper case
+    App* app;
+    int code;
+    ExtFunc(std::string n, App* a, int c)
+        : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c) {}
+    std::string typeName() const override { return "EXRXSUBR"; }
+    std::string printed() const override;
+};
+
+struct CallResult {
+    int answer = 0;        // kRetOK 0 or kRetError 3
+    bool hasValue = false; // false for the void result
+    Value value;
+};
+
+// Invokes a plug-in function with a list of argument values.
+CallResult invoke(const ExtFunc& fn, const Value& args);
+// The same by the name of a symbol whose value is a plug-in function; throws
+// std::runtime_error when it holds none.
+CallResult invoke(std::string_view name, const Value& args);
+
+// ---- Text screen ---------------------------------------------------------------------------
+
+using ScreenSink = std::function<void(std::string_view)>;
+// Where the text screen goes; an empty sink restores standard output.
+void setScreenSink(ScreenSink sink);
+void screenWrite(std::string_view text);
+
+// Collects what the text screen shows while it lives.
+class ScreenCapture {
+  public:
+    ScreenCapture();
+    ~ScreenCapture();
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+    const std::string& text() const { return text_; }
+    std::string take();
+
+  private:
+    std::string text_;
+};
+
+// The marked forms of the host's failure report and alert box on the text screen.
+std::string failureLine(std::string_view text);
+std::string alertBlock(std::string_view text);
+
+// ---- Break flag ------------------------------------------------------------------------------
+
+void setBreak(bool pending);
+bool breakPending();
+
+// ---- Accounting --------------------------------------------------------------------------------
+
+struct Accounting {
+    long records = 0; // records handed out and not yet released
+    long texts = 0;   // acad_malloc blocks not yet released
+    long faults = 0;  // releases of memory the host never handed out
+};
+Accounting accounting();
+
+} // namespace lisphost

@@ -1,0 +1,132 @@
+// Value construction, the symbol table and list helpers.
+#include "lisphost/value.h"
+
+#include <cctype>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace lisp {
+namespace {
+
+// Symbols live as long as the process; the table is never torn down, so symbols that
+// refer to themselves (T) stay reachable.
+std::unordered_map<std::string, Value>& symbolTable() {
+    static auto* table = new std::unordered_map<std::string, Value>;
+    return *table;
+}
+
+} // namespace
+
+Value makeInt(std::int32_t v) {
+    return std::make_shared<Int>(v);
+}
+Value makeReal(double v) {
+    return std::make_shared<Real>(v);
+}
+Value makeStr(std::string v) {
+    return std::make_shared<Str>(std::move(v));
+}
+Value makeEname(std::uint64_t id) {
+    return std::make_shared<Ename>(id);
+}
+Value cons(Value car, Value cdr) {
+    return std::make_shared<Cons>(std::move(car), std::move(cdr));
+}
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Value intern(std::string_view name) {
+    std::string key = upperCase(name);
+    if (key == "NIL") return nullptr;
+    auto& table = symbolTable();
+    auto it = table.find(key);
+    if (it != table.end()) return it->second;
+    Value sym = std::make_shared<Sym>(key);
+    table.emplace(std::move(key), sym);
+    return sym;
+}
+
+const Value& T() {
+    static const Value t = [] {
+        Value sym = intern("T");
+        symOf(sym).value = sym;
+        return sym;
+    }();
+    return t;
+}
+
+static void expect(const Value& v, Kind k, const char* what) {
+    if (!is(v, k)) throw std::logic_error(std::string("lisp value is not ") + what);
+}
+
+std::int32_t intOf(const Value& v) {
+    expect(v, Kind::Int, "an integer");
+    return static_cast<const Int&>(*v).value;
+}
+
+double realOf(const Value& v) {
+    expect(v, Kind::Real, "a real");
+    return static_cast<const Real&>(*v).value;
+}
+
+const std::string& strOf(const Value& v) {
+    expect(v, Kind::Str, "a string");
+    return static_cast<const Str&>(*v).value;
+}
+
+Sym& symOf(const Value& v) {
+    expect(v, Kind::Sym, "a symbol");
+    return static_cast<Sym&>(*v);
+}
+
+Cons& consOf(const Value& v) {
+    expect(v, Kind::Cons, "a list");
+    return static_cast<Cons&>(*v);
+}
+
+Value symbolValue(std::string_view name) {
+    Value sym = intern(name);
+    return sym ? symOf(sym).value : nullptr;
+}
+
+void setSymbolValue(std::string_view name, Value value) {
+    Value sym = intern(name);
+    if (sym) symOf(sym).value = std::move(value);
+}
+
+void ListBuilder::add(Value v) {
+    Value cell = cons(std::move(v), nullptr);
+    Cons* raw = &consOf(cell);
+    if (last_)
+        last_->cdr = std::move(cell);
+    else
+        head_ = std::move(cell);
+    last_ = raw;
+}
+
+void ListBuilder::dot(Value tail) {
+    if (last_)
+        last_->cdr = std::move(tail);
+    else
+        head_ = std::move(tail);
+}
+
+Value ListBuilder::take() {
+    last_ = nullptr;
+    return std::move(head_);
+}
+
+std::size_t listLength(const Value& list) {
+    std::size_t n = 0;
+    for (const Object* p = list.get(); p && p->kind == Kind::Cons;
+         p = static_cast<const Cons*>(p)->cdr.get())
+        ++n;
+    return n;
+}
+
+} // namespace lisp
