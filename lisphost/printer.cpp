@@ -91,9 +91,8 @@ std::string formatReal(double v) {
     if (e == std::string::npos) return mantissa;
     // The exponent keeps its sign and gets three digits.
     std::string exponent = text.substr(e + 2);
-    while (exponent.size() < 3)
-        exponent.insert(0, "0");
-    return mantissa + "e" + text[e + 1] + exponent;
+    std::string padding(exponent.size() < 3 ? 3 - exponent.size() : 0, '0');
+    return mantissa + "e" + text[e + 1] + padding + exponent;
 }
 
 std::string prin1(const Value& v) {
