@@ -1,0 +1,41 @@
+#include "tests/support/plugin.h"
+
+namespace orbtest {
+
+std::string deliverable(int release) {
+    return std::string(ORBEL_BIN_DIR) + "/orbel" + std::to_string(release) + ".arx";
+}
+
+Reply call(const std::string& name, const std::string& args) {
+    lisphost::ScreenCapture screen;
+    lisphost::CallResult r = lisphost::invoke(name, lisp::readAll(args));
+    return Reply{r.answer, r.hasValue, r.value, screen.take()};
+}
+
+std::string orbErrno() { return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*")); }
+
+void PluginTest::SetUp() {
+    before_ = lisphost::accounting();
+    std::string error;
+    lisphost::ScreenCapture quiet;
+    app = lisphost::loadApp(deliverable(release()), &error);
+    ASSERT_NE(app, nullptr) << error;
+}
+
+void PluginTest::TearDown() {
+    if (app) {
+        lisphost::ScreenCapture quiet;
+        lisphost::unloadApp(app);
+    }
+    lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+    lisphost::Accounting after = lisphost::accounting();
+    EXPECT_EQ(after.records, before_.records) << "records left over";
+    EXPECT_EQ(after.texts, before_.texts) << "texts left over";
+    EXPECT_EQ(after.faults, 0) << "releases of foreign memory";
+}
+
+std::string releaseName(const ::testing::TestParamInfo<int>& info) {
+    return "R" + std::to_string(info.param);
+}
+
+} // namespace orbtest
