@@ -19,7 +19,10 @@ int toLinux(int winErr) {
     case errnum::nosys: return ENOSYS;
     case errnum::notempty: return ENOTEMPTY;
     case errnum::ilseq: return EILSEQ;
-    case 15: case 26: case 35: case 37: return 0;
+    case 15:
+    case 26:
+    case 35:
+    case 37: return 0;
     default: return winErr >= 1 && winErr <= 34 ? winErr : 0;
     }
 }

@@ -1,0 +1,64 @@
+#include "tests/platform/scratch.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+Scratch::Scratch() : oldCwd_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "orbel-platform-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = fs::canonical(pattern);
+    fs::current_path(root_);
+    unsetEnv("ORBEL_DRIVES");
+}
+
+Scratch::~Scratch() {
+    fs::current_path(oldCwd_);
+    for (const auto& [name, value] : oldEnv_) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+}
+
+void Scratch::makeFile(const std::string& rel, const std::string& content) {
+    std::ofstream(root_ / rel, std::ios::binary) << content;
+}
+
+void Scratch::makeDir(const std::string& rel) {
+    fs::create_directories(root_ / rel);
+}
+
+std::string Scratch::read(const std::string& rel) const {
+    std::ifstream in(root_ / rel, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Scratch::chdir(const std::string& rel) const {
+    fs::current_path(root_ / rel);
+}
+
+void Scratch::remember(const char* name) {
+    if (oldEnv_.contains(name)) return;
+    const char* old = std::getenv(name);
+    oldEnv_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+}
+
+void Scratch::setEnv(const char* name, const std::string& value) {
+    remember(name);
+    ::setenv(name, value.c_str(), 1);
+}
+
+void Scratch::unsetEnv(const char* name) {
+    remember(name);
+    ::unsetenv(name);
+}

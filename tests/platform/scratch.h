@@ -1,0 +1,35 @@
+// A scratch directory for one test: the test runs inside it, and the process's current
+// directory and the environment variables the test changes are put back afterwards. Every
+// test starts with the default drives (ORBEL_DRIVES unset).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // The directory itself, links resolved (it is what the system reports as current).
+    const std::filesystem::path& root() const { return root_; }
+    std::string native(const std::string& rel) const { return (root_ / rel).string(); }
+
+    void makeFile(const std::string& rel, const std::string& content = "");
+    void makeDir(const std::string& rel);
+    std::string read(const std::string& rel) const;
+    void chdir(const std::string& rel = "") const;
+    void setEnv(const char* name, const std::string& value);
+    void unsetEnv(const char* name);
+
+  private:
+    void remember(const char* name);
+
+    std::filesystem::path root_;
+    std::filesystem::path oldCwd_;
+    std::map<std::string, std::optional<std::string>> oldEnv_;
+};
