@@ -72,6 +72,26 @@ Call* currentCall() {
 
 // ---- Applications ---------------------------------------------------------------------------
 
+namespace {
+
+// Registers an application and sends it the messages of a load; null when its functions
+// clash with those of an application already there.
+App* startApp(std::unique_ptr<App> app, std::string* error) {
+    App* raw = app.get();
+    auto& s = state();
+    s.owned.push_back(std::move(app));
+    s.apps.push_back(raw);
+    sendMessage(raw, 1); // kInitAppMsg
+    sendMessage(raw, 3); // kLoadDwgMsg
+    if (raw->clash.empty()) return raw;
+    std::string why = raw->path + ": function " + raw->clash + " is defined by another application";
+    unloadApp(raw);
+    if (error) *error = std::move(why);
+    return nullptr;
+}
+
+} // namespace
+
 App* loadApp(const std::string& path, std::string* error) {
     auto fail = [&](std::string why) -> App* {
         if (error) *error = std::move(why);
@@ -93,18 +113,16 @@ App* loadApp(const std::string& path, std::string* error) {
     app->release = version();
     if (auto setPtp = reinterpret_cast<void (*)(void*)>(dlsym(module, "_SetacrxPtp")))
         setPtp(&state());
-    App* raw = app.get();
-    auto& s = state();
-    s.owned.push_back(std::move(app));
-    s.apps.push_back(raw);
-    sendMessage(raw, 1); // kInitAppMsg
-    sendMessage(raw, 3); // kLoadDwgMsg
-    if (!raw->clash.empty()) {
-        std::string clash = raw->clash;
-        unloadApp(raw);
-        return fail(path + ": function " + clash + " is defined by another application");
-    }
-    return raw;
+    return startApp(std::move(app), error);
+}
+
+App* attachApp(const std::string& name, EntryPoint entry, int release, std::string* error) {
+    auto app = std::make_unique<App>();
+    app->path = name;
+    app->winPath = name; // no file: the name stands as given
+    app->entry = entry;
+    app->release = release;
+    return startApp(std::move(app), error);
 }
 
 void unloadApp(App* app) {
@@ -201,7 +219,7 @@ CallResult invoke(const ExtFunc& fn, const Value& args) {
     s.call = outer;
     releaseChain(call.adsArgs);
     releaseChain(call.acedArgs);
-    return CallResult{answer, call.hasValue, std::move(call.value)};
+    return CallResult{answer, call.hasValue, std::move(call.value), call.resultType};
 }
 
 CallResult invoke(std::string_view name, const Value& args) {

@@ -22,6 +22,10 @@ struct App;
 // Answers null with a reason when the file is no application or its functions clash with
 // those of an application already loaded.
 App* loadApp(const std::string& path, std::string* error);
+// An application linked into the host's own process, under a name of its choosing: it
+// gets the same messages as a loaded one.
+using EntryPoint = int (*)(int message, void* appId);
+App* attachApp(const std::string& name, EntryPoint entry, int release, std::string* error);
 // Sends kUnloadDwgMsg, then kUnloadAppMsg, then closes the file.
 void unloadApp(App* app);
 // Any application message; answers the entry point's return code.
@@ -50,6 +54,7 @@ struct CallResult {
     int answer = 0;        // kRetOK 0 or kRetError 3
     bool hasValue = false; // false for the void result
     Value value;
+    int resultType = 0; // the record type the result came as (RTSHORT, RTLONG, RTLB, ...)
 };
 
 // Invokes a plug-in function with a list of argument values.

@@ -11,8 +11,6 @@
 
 namespace lisphost {
 
-using EntryPoint = int (*)(int message, void* appId);
-
 struct App {
     std::string path;    // as loaded
     std::string winPath; // Windows form, what acedGetAppName answers
@@ -32,6 +30,7 @@ struct Call {
     AcedRecord* acedArgs = nullptr;
     bool hasValue = false;
     Value value;
+    int resultType = 0;
 };
 
 // The application that the host is talking to (the one being sent a message), or null.

@@ -25,11 +25,12 @@ template <> AcedRecord* callArgs<AcedRecord>() {
     return c->acedArgs;
 }
 
-int setResult(bool hasValue, Value v) {
+int setResult(int type, Value v) {
     Call* c = currentCall();
     if (!c) return rt::ERROR;
-    c->hasValue = hasValue;
+    c->hasValue = type != 0;
     c->value = std::move(v);
+    c->resultType = type;
     return rt::NORM;
 }
 
@@ -40,13 +41,13 @@ template <class R> int retVal(const R* record) {
     const R* p = &single;
     Value v;
     if (!decodeItem(p, v)) return rt::ERROR;
-    return setResult(true, std::move(v));
+    return setResult(record->restype, std::move(v));
 }
 
 template <class R> int retList(const R* chain) {
     Value v;
     if (!decodeChain(chain, true, v)) return rt::ERROR;
-    return setResult(true, std::move(v));
+    return setResult(rt::LB, std::move(v));
 }
 
 template <class R> int getSym(const char* name, R** out) {
@@ -175,22 +176,22 @@ HOST_API bool acrxRegisterAppMDIAware(void*) {
     static ret aced##Impl params
 
 BOTH(int, acedRetVoid, ads_retvoid, (), ()) {
-    return setResult(false, nullptr);
+    return setResult(0, nullptr);
 }
 BOTH(int, acedRetNil, ads_retnil, (), ()) {
-    return setResult(true, nullptr);
+    return setResult(rt::NIL, nullptr);
 }
 BOTH(int, acedRetT, ads_rett, (), ()) {
-    return setResult(true, lisp::T());
+    return setResult(rt::T, lisp::T());
 }
 BOTH(int, acedRetInt, ads_retint, (int v), (v)) {
-    return setResult(true, lisp::makeInt(static_cast<short>(v)));
+    return setResult(rt::SHORT, lisp::makeInt(static_cast<short>(v)));
 }
 BOTH(int, acedRetReal, ads_retreal, (double v), (v)) {
-    return setResult(true, lisp::makeReal(v));
+    return setResult(rt::REAL, lisp::makeReal(v));
 }
 BOTH(int, acedRetStr, ads_retstr, (const char* s), (s)) {
-    return setResult(true, lisp::makeStr(s ? s : ""));
+    return setResult(rt::STR, lisp::makeStr(s ? s : ""));
 }
 BOTH(int, acedUsrBrk, ads_usrbrk, (), ()) {
     return breakPending() ? 1 : 0;

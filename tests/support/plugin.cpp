@@ -9,7 +9,7 @@ std::string deliverable(int release) {
 Reply call(const std::string& name, const std::string& args) {
     lisphost::ScreenCapture screen;
     lisphost::CallResult r = lisphost::invoke(name, lisp::readAll(args));
-    return Reply{r.answer, r.hasValue, r.value, screen.take()};
+    return Reply{r.answer, r.hasValue, r.value, screen.take(), r.resultType};
 }
 
 std::string orbErrno() { return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*")); }

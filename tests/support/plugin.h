@@ -22,6 +22,7 @@ struct Reply {
     bool hasValue = false;
     lisp::Value value;
     std::string screen;
+    int resultType = 0; // the record type of the result: RTSHORT 5003, RTLONG 5010, ...
     std::string printed() const { return hasValue ? lisp::prin1(value) : "<void>"; }
     bool ok() const { return answer == 0; }
 };
