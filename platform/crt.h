@@ -2,6 +2,8 @@
 // reached as crt::name so that a Windows build can map the namespace to the real runtime.
 #pragma once
 
+#include <cstdint>
+
 namespace crt {
 
 // Error numbers in the Windows runtime's numbering (the system headers' E-macros use the
@@ -21,5 +23,68 @@ const char* strerror(int num);
 // The runtime's error number of the last failed call.
 int _get_errno(int* value);
 int _set_errno(int value);
+
+// ---- Low-level file I/O on descriptors --------------------------------------------------
+// The runtime keeps its own descriptor table: a descriptor is open only when _open handed it
+// out (0, 1 and 2 are the process's standard streams), whatever else the process has open.
+
+// Windows `long` is 32 bits, so offsets and positions are too.
+using _off_t = std::int32_t;
+
+// _open's flag words. Line ends are never translated, so _O_TEXT has no effect.
+constexpr int _O_RDONLY = 0x0000, _O_WRONLY = 0x0001, _O_RDWR = 0x0002, _O_APPEND = 0x0008,
+              _O_CREAT = 0x0100, _O_TRUNC = 0x0200, _O_EXCL = 0x0400, _O_TEXT = 0x4000,
+              _O_BINARY = 0x8000;
+
+// File type and permission bits of st_mode, and _open's pmode (_S_IREAD, _S_IWRITE).
+constexpr int _S_IFMT = 0xF000, _S_IFDIR = 0x4000, _S_IFCHR = 0x2000, _S_IFIFO = 0x1000,
+              _S_IFREG = 0x8000, _S_IREAD = 0x0100, _S_IWRITE = 0x0080, _S_IEXEC = 0x0040;
+
+// Seek origins; SEEK_SET and its kin are the system's macros, hence the underscore.
+constexpr int _SEEK_SET = 0, _SEEK_CUR = 1, _SEEK_END = 2;
+
+// The status record of _stat and _fstat. The system's <sys/stat.h> (also reached through
+// <fcntl.h>) makes st_mtime a macro for st_mtim.tv_sec; the time fields are laid out to
+// match and the same macros are defined here, so the record reads alike whether or not a
+// file also includes system headers.
+struct _stat_time {
+    std::int32_t tv_sec; // seconds since 1970-01-01 00:00:00 UTC
+};
+struct _stat {
+    std::uint32_t st_dev;  // drive number, 0 for A:
+    std::uint16_t st_ino;  // always 0, as on Windows
+    std::uint16_t st_mode; // _S_IF* type and rwx bits repeated for group and other
+    std::int16_t st_nlink;
+    std::int16_t st_uid;
+    std::int16_t st_gid;
+    std::uint32_t st_rdev; // as st_dev
+    _off_t st_size;        // the low 32 bits of the size; 0 for a directory
+    _stat_time st_atim;
+    _stat_time st_mtim;
+    _stat_time st_ctim;
+};
+#ifndef st_atime
+#define st_atime st_atim.tv_sec
+#endif
+#ifndef st_mtime
+#define st_mtime st_mtim.tv_sec
+#endif
+#ifndef st_ctime
+#define st_ctime st_ctim.tv_sec
+#endif
+
+// Opens a file with a Windows flag word; pmode matters only when the file is created
+// (without _S_IWRITE it is created read-only). Answers the lowest free descriptor, or -1.
+int _open(const char* name, int oflag, int pmode = 0);
+// Unbuffered; answer the byte count, or -1.
+int _read(int fd, void* buffer, unsigned int count);
+int _write(int fd, const void* buffer, unsigned int count);
+// The new position, or -1 (errno 22) for an unknown origin or a target outside 0 to 2^31-1,
+// leaving the position where it was.
+_off_t _lseek(int fd, _off_t offset, int origin);
+_off_t _tell(int fd);
+int _fstat(int fd, struct _stat* buffer);
+// Closing 0, 1 or 2 frees the runtime's descriptor but leaves the process's stream open.
+int _close(int fd);
 
 } // namespace crt

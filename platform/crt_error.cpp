@@ -1,6 +1,6 @@
 // Error numbers of the C runtime stand-in: the Windows runtime's numbering, with the
 // message texts of the system's own library for the errors the two runtimes share.
-#include "platform/crt.h"
+#include "platform/crt_detail.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,6 +28,37 @@ int toLinux(int winErr) {
 }
 
 } // namespace
+
+namespace detail {
+
+int fromLinux(int linuxErr) {
+    switch (linuxErr) {
+    case ENOTDIR: // a file where a directory was needed: Windows finds no such path
+    case ELOOP: return errnum::noent;
+    case EISDIR:
+    case ETXTBSY: return errnum::acces;
+    case ENOTBLK: return errnum::inval;
+    case EDQUOT: return errnum::nospc;
+    case EDEADLK: return errnum::deadlk;
+    case ENAMETOOLONG: return errnum::nametoolong;
+    case ENOLCK: return errnum::nolck;
+    case ENOSYS: return errnum::nosys;
+    case ENOTEMPTY: return errnum::notempty;
+    case EILSEQ: return errnum::ilseq;
+    default: return linuxErr >= 1 && linuxErr <= 34 ? linuxErr : errnum::inval;
+    }
+}
+
+int fail(int winErr) {
+    lastError = winErr;
+    return -1;
+}
+
+int failFromSystem() {
+    return fail(fromLinux(errno));
+}
+
+} // namespace detail
 
 const char* strerror(int num) {
     if (num == 0) return "No error";

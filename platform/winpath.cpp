@@ -149,6 +149,7 @@ std::optional<std::string> Location::native() const {
         if (text.back() != '/') text += '/';
         text += part;
     }
+    if (trailingSeparator && !parts.empty()) text += '/';
     return text;
 }
 

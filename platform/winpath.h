@@ -34,7 +34,9 @@ struct Location {
     std::string_view leaf() const { return parts.empty() ? std::string_view{} : parts.back(); }
     // "C:\home\ada", with a trailing `\` when the name had one; "C:\" for a root.
     std::string windows() const;
-    // The Linux path it stands for; nullopt when the drive is not mapped.
+    // The Linux path it stands for, with a trailing `/` where the name had a separator there
+    // (so the system refuses a file written as a directory); nullopt when the drive is not
+    // mapped.
     std::optional<std::string> native() const;
 };
 

@@ -77,7 +77,7 @@ TEST_F(WinPathOnD, NamesResolveAgainstTheCurrentDrive) {
 TEST_F(WinPathOnD, NativePathsFollowTheMapping) {
     EXPECT_EQ(winpath::locate("x.bin")->native(), dir.native("d/sub/x.bin"));
     EXPECT_EQ(winpath::locate("\\")->native(), dir.native("d"));
-    EXPECT_EQ(winpath::locate("E:\\f\\g")->native(), dir.native("e/f/g"));
+    EXPECT_EQ(winpath::locate("E:\\f\\g\\")->native(), dir.native("e/f/g/"));
     EXPECT_EQ(winpath::locate("C:\\etc\\hosts")->native(), "/etc/hosts");
     EXPECT_EQ(winpath::locate("Q:\\x")->native(), std::nullopt);
 }

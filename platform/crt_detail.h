@@ -1,0 +1,27 @@
+// Helpers shared by the C-runtime stand-in's sources. Internal to platform/.
+#pragma once
+
+#include "platform/crt.h"
+#include "platform/native.h"
+
+#include <optional>
+#include <string>
+
+namespace crt::detail {
+
+// Sets the runtime's error number and answers -1, the failure answer of most calls.
+int fail(int winErr);
+// The Windows runtime's number for a Linux errno value.
+int fromLinux(int linuxErr);
+// fail() with the number for the system's errno.
+int failFromSystem();
+
+// The Linux path a call on `name` acts on. Nullopt, with errno 2 set, for a null or empty
+// name, a name holding a wildcard, and a name on no mapped drive.
+std::optional<std::string> nativeName(const char* name);
+
+// The status record for a file; `drive` is 0 for A:, `executable` adds the execute bits
+// (Windows grants them by extension).
+void fillStat(const native::FileInfo& info, int drive, bool executable, struct _stat* out);
+
+} // namespace crt::detail

@@ -1,0 +1,165 @@
+// Low-level file I/O of the C runtime, with a descriptor table of its own as the Windows
+// runtime keeps: Linux descriptors that the host or the platform layer hold for themselves
+// are never reachable through a runtime descriptor.
+#include "platform/crt_detail.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace crt {
+namespace {
+
+constexpr int maxFiles = 2048;
+
+struct Slot {
+    int sys = -1;       // the Linux descriptor; -1 while the slot is free
+    bool owned = false; // opened by _open, so _close closes the Linux descriptor too
+};
+
+constexpr std::array<Slot, maxFiles> standardStreams() {
+    std::array<Slot, maxFiles> slots{};
+    for (int fd = 0; fd < 3; ++fd)
+        slots[fd].sys = fd;
+    return slots;
+}
+
+constinit std::array<Slot, maxFiles> slots = standardStreams();
+
+int nativeOf(int fd) {
+    return fd >= 0 && fd < maxFiles ? slots[fd].sys : -1;
+}
+
+int lowestFreeSlot() {
+    for (int fd = 0; fd < maxFiles; ++fd)
+        if (slots[fd].sys < 0) return fd;
+    return -1;
+}
+
+int linuxAccess(int oflag) {
+    if (oflag & _O_RDWR) return O_RDWR;
+    return oflag & _O_WRONLY ? O_WRONLY : O_RDONLY;
+}
+
+// Windows grants read to everyone and write unless the file is made read-only.
+mode_t createMode(int pmode) {
+    return pmode & _S_IWRITE ? 0666 : 0444;
+}
+
+// The Windows rules where they differ from Linux: a directory cannot be opened, a read-only
+// file cannot be opened for writing (even by root), and truncation waits until those checks
+// have passed. Answers 0, or the errno value that refuses the open.
+int finishOpen(int fd, int oflag, bool created) {
+    std::optional<native::FileInfo> info = native::statFd(fd);
+    if (!info) return errno;
+    if (info->isDirectory()) return EACCES;
+    if (created) return 0;
+    if (info->readOnly && linuxAccess(oflag) != O_RDONLY) return EACCES;
+    if ((oflag & _O_TRUNC) && ::ftruncate(fd, 0) != 0) return errno;
+    return 0;
+}
+
+// Answers the Linux descriptor, or -1 with errno set.
+int openNative(const std::string& path, int oflag, int pmode) {
+    int flags = O_CLOEXEC | linuxAccess(oflag) | (oflag & _O_APPEND ? O_APPEND : 0);
+    bool created = false;
+    int fd = -1;
+    if (oflag & _O_CREAT) {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, createMode(pmode));
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST && !(oflag & _O_EXCL)) fd = ::open(path.c_str(), flags);
+    } else {
+        fd = ::open(path.c_str(), flags);
+    }
+    if (fd < 0) return -1;
+    if (int refusal = finishOpen(fd, oflag, created)) {
+        ::close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int _open(const char* name, int oflag, int pmode) {
+    if ((oflag & (_O_WRONLY | _O_RDWR)) == (_O_WRONLY | _O_RDWR))
+        return detail::fail(errnum::inval);
+    if ((oflag & _O_TRUNC) && !(oflag & (_O_WRONLY | _O_RDWR))) return detail::fail(errnum::inval);
+    std::optional<std::string> path = detail::nativeName(name);
+    if (!path) return -1;
+    int fd = lowestFreeSlot();
+    if (fd < 0) return detail::fail(errnum::mfile);
+    int sys = openNative(*path, oflag, pmode);
+    if (sys < 0) return detail::failFromSystem();
+    slots[fd] = {sys, true};
+    return fd;
+}
+
+int _read(int fd, void* buffer, unsigned int count) {
+    int sys = nativeOf(fd);
+    if (sys < 0) return detail::fail(errnum::badf);
+    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
+    ssize_t n;
+    do
+        n = ::read(sys, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+}
+
+int _write(int fd, const void* buffer, unsigned int count) {
+    int sys = nativeOf(fd);
+    if (sys < 0) return detail::fail(errnum::badf);
+    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
+    ssize_t n;
+    do
+        n = ::write(sys, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+}
+
+_off_t _lseek(int fd, _off_t offset, int origin) {
+    int sys = nativeOf(fd);
+    if (sys < 0) return detail::fail(errnum::badf);
+    off_t base = 0;
+    if (origin == _SEEK_CUR) {
+        base = ::lseek(sys, 0, SEEK_CUR);
+    } else if (origin == _SEEK_END) {
+        std::optional<native::FileInfo> info = native::statFd(sys);
+        base = info ? static_cast<off_t>(info->size) : -1;
+    } else if (origin != _SEEK_SET) {
+        return detail::fail(errnum::inval);
+    }
+    if (base < 0) return detail::failFromSystem();
+    off_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return detail::fail(errnum::inval);
+    if (::lseek(sys, target, SEEK_SET) < 0) return detail::failFromSystem();
+    return static_cast<_off_t>(target);
+}
+
+_off_t _tell(int fd) {
+    return _lseek(fd, 0, _SEEK_CUR);
+}
+
+int _fstat(int fd, struct _stat* buffer) {
+    int sys = nativeOf(fd);
+    if (sys < 0) return detail::fail(errnum::badf);
+    if (!buffer) return detail::fail(errnum::inval);
+    std::optional<native::FileInfo> info = native::statFd(sys);
+    if (!info) return detail::failFromSystem();
+    detail::fillStat(*info, 0, false, buffer);
+    return 0;
+}
+
+int _close(int fd) {
+    int sys = nativeOf(fd);
+    if (sys < 0) return detail::fail(errnum::badf);
+    bool owned = slots[fd].owned;
+    slots[fd] = {};
+    if (owned && ::close(sys) != 0 && errno != EINTR) return detail::failFromSystem();
+    return 0;
+}
+
+} // namespace crt

@@ -1,0 +1,31 @@
+// Facts about a Linux file in the terms the stand-ins answer in, so that the C-runtime and
+// Windows API sources share one reading of the system's status record. Internal to platform/.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace native {
+
+struct Time {
+    std::int64_t sec = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t nsec = 0;
+};
+
+struct FileInfo {
+    enum class Kind { file, directory, device, pipe };
+    Kind kind = Kind::file;
+    bool readOnly = false; // the owner may not write: Windows' read-only attribute
+    std::uint64_t size = 0;
+    Time accessed, written, changed;
+
+    bool isDirectory() const { return kind == Kind::directory; }
+};
+
+// Links are followed. Nullopt, with errno set, when the system gives no status.
+std::optional<FileInfo> statPath(const std::string& path);
+std::optional<FileInfo> statFd(int fd);
+std::optional<FileInfo> statAt(int dirFd, const char* name);
+
+} // namespace native
