@@ -2,7 +2,9 @@
 // reached as crt::name so that a Windows build can map the namespace to the real runtime.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace crt {
 
@@ -19,6 +21,8 @@ constexpr int perm = 1, noent = 2, srch = 3, intr = 4, io = 5, nxio = 6, toobig 
 
 // The message text of a runtime error number; "Unknown error" for a number without one.
 const char* strerror(int num);
+// How many error numbers, from 0, the runtime has message texts for.
+extern const int _sys_nerr;
 
 // The runtime's error number of the last failed call.
 int _get_errno(int* value);
@@ -86,5 +90,34 @@ _off_t _tell(int fd);
 int _fstat(int fd, struct _stat* buffer);
 // Closing 0, 1 or 2 frees the runtime's descriptor but leaves the process's stream open.
 int _close(int fd);
+
+// ---- Files by name ------------------------------------------------------------------------
+
+// Fails (errno 2) for the empty name, a name with `*` or `?`, a bare drive (`C:`) and a name
+// ending in a separator, except a drive root (`C:\`, `\`).
+int _stat(const char* name, struct _stat* buffer);
+// Deletes a file; a directory or a read-only file is refused (errno 13).
+int remove(const char* name);
+int _mkdir(const char* name);
+// Removes an empty directory: errno 41 when it is not empty, 22 when it is a file.
+int _rmdir(const char* name);
+// The full Windows form of `name` (`.` and `..` resolved as text; the file need not exist)
+// in `buffer` of `size` bytes. When it does not fit: NULL, errno 34, nothing written. With a
+// null buffer the answer is in storage from std::malloc, which the caller frees.
+char* _fullpath(char* buffer, const char* name, std::size_t size);
+
+// ---- Time ---------------------------------------------------------------------------------
+
+// clock() counts in milliseconds (CLOCKS_PER_SEC is the system's macro, hence the underscore).
+constexpr int _CLOCKS_PER_SEC = 1000;
+
+// Wall-clock milliseconds since the runtime started (its load into the process); a 32-bit
+// count, as the Windows clock_t is.
+std::int32_t clock();
+std::time_t time(std::time_t* out);
+// Local calendar time under the system's zone rules (TZ respected), also before 1970. The
+// record is the runtime's static storage, rewritten by the next call. NULL (errno 22) for a
+// null pointer or a time the calendar cannot hold.
+std::tm* localtime(const std::time_t* t);
 
 } // namespace crt

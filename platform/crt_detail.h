@@ -3,6 +3,7 @@
 
 #include "platform/crt.h"
 #include "platform/native.h"
+#include "platform/winpath.h"
 
 #include <optional>
 #include <string>
@@ -16,8 +17,10 @@ int fromLinux(int linuxErr);
 // fail() with the number for the system's errno.
 int failFromSystem();
 
-// The Linux path a call on `name` acts on. Nullopt, with errno 2 set, for a null or empty
-// name, a name holding a wildcard, and a name on no mapped drive.
+// Where a call on `name` acts. Nullopt, with errno 2 set, for a null or empty name, a name
+// holding a wildcard, and a name on no mapped drive.
+std::optional<winpath::Location> locateName(const char* name);
+// The Linux path of locateName().
 std::optional<std::string> nativeName(const char* name);
 
 // The status record for a file; `drive` is 0 for A:, `executable` adds the execute bits

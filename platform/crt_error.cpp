@@ -60,6 +60,8 @@ int failFromSystem() {
 
 } // namespace detail
 
+const int _sys_nerr = 43;
+
 const char* strerror(int num) {
     if (num == 0) return "No error";
     int native = toLinux(num);

@@ -1,17 +1,27 @@
 // The C runtime's calls on file names: status, deletion, directories and full paths, all
 // over the Windows path view.
 #include "platform/crt_detail.h"
-#include "platform/winpath.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace crt {
 namespace detail {
 
-std::optional<std::string> nativeName(const char* name) {
+std::optional<winpath::Location> locateName(const char* name) {
     std::optional<winpath::Location> loc;
     if (name && *name && !winpath::hasWildcard(name)) loc = winpath::locate(name);
-    std::optional<std::string> path = loc ? loc->native() : std::nullopt;
-    if (!path) fail(errnum::noent);
-    return path;
+    if (loc && !loc->native()) loc.reset();
+    if (!loc) fail(errnum::noent);
+    return loc;
+}
+
+std::optional<std::string> nativeName(const char* name) {
+    std::optional<winpath::Location> loc = locateName(name);
+    return loc ? loc->native() : std::nullopt;
 }
 
 void fillStat(const native::FileInfo& info, int drive, bool executable, struct _stat* out) {
@@ -34,4 +44,95 @@ void fillStat(const native::FileInfo& info, int drive, bool executable, struct _
 }
 
 } // namespace detail
+
+namespace {
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Windows grants the execute bits by extension.
+bool isProgramName(std::string_view leaf) {
+    size_t dot = leaf.rfind('.');
+    if (dot == std::string_view::npos || leaf.size() - dot != 4) return false;
+    std::string ext;
+    for (char c : leaf.substr(dot + 1))
+        ext += asciiLower(c);
+    return ext == "exe" || ext == "com" || ext == "bat" || ext == "cmd";
+}
+
+// The names the Windows status call refuses before it looks at the disk.
+bool statRefuses(std::string_view name) {
+    if (name.empty() || winpath::isBareDrive(name)) return true;
+    return winpath::isSeparator(name.back()) && !winpath::isRootWithSeparator(name);
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+} // namespace
+
+int _stat(const char* name, struct _stat* buffer) {
+    if (!buffer) return detail::fail(errnum::inval);
+    if (!name || statRefuses(name)) return detail::fail(errnum::noent);
+    std::optional<winpath::Location> loc = detail::locateName(name);
+    if (!loc) return -1;
+    std::optional<native::FileInfo> info = native::statPath(*loc->native());
+    if (!info) return detail::failFromSystem();
+    detail::fillStat(*info, loc->drive - 'A', isProgramName(loc->leaf()), buffer);
+    return 0;
+}
+
+int remove(const char* name) {
+    std::optional<std::string> path = detail::nativeName(name);
+    if (!path) return -1;
+    std::optional<native::FileInfo> info = native::statPath(*path);
+    if (!info) return detail::failFromSystem();
+    if (info->isDirectory() || info->readOnly) return detail::fail(errnum::acces);
+    return ::unlink(path->c_str()) == 0 ? 0 : detail::failFromSystem();
+}
+
+int _mkdir(const char* name) {
+    std::optional<std::string> path = detail::nativeName(name);
+    if (!path) return -1;
+    return ::mkdir(path->c_str(), 0777) == 0 ? 0 : detail::failFromSystem();
+}
+
+int _rmdir(const char* name) {
+    std::optional<winpath::Location> loc = detail::locateName(name);
+    if (!loc) return -1;
+    // Windows holds the current directory open, so it cannot be removed.
+    winpath::Location dir = *loc;
+    dir.trailingSeparator = false;
+    if (dir.windows() == winpath::currentDirectory()) return detail::fail(errnum::acces);
+    std::string path = withoutTrailingSlash(*loc->native());
+    if (::rmdir(path.c_str()) == 0) return 0;
+    if (errno == EEXIST || errno == ENOTEMPTY) return detail::fail(errnum::notempty);
+    if (errno == ENOTDIR) {
+        std::optional<native::FileInfo> info = native::statPath(path);
+        if (info && !info->isDirectory()) return detail::fail(errnum::inval);
+    }
+    return detail::failFromSystem();
+}
+
+char* _fullpath(char* buffer, const char* name, std::size_t size) {
+    std::optional<winpath::Location> loc = winpath::locate(name ? name : "");
+    if (!loc) {
+        detail::fail(errnum::noent);
+        return nullptr;
+    }
+    std::string full = loc->windows();
+    if (!buffer) {
+        buffer = static_cast<char*>(std::malloc(full.size() + 1));
+        if (!buffer) detail::fail(errnum::nomem);
+    } else if (full.size() >= size) {
+        buffer = nullptr;
+        detail::fail(errnum::range);
+    }
+    if (buffer) std::memcpy(buffer, full.c_str(), full.size() + 1);
+    return buffer;
+}
+
 } // namespace crt
