@@ -52,7 +52,8 @@ const char* messageOf(int code) {
 } // namespace
 
 void printError(int code) {
-    if (code >= ERR_RUNTIME) {
+    // Runtime error numbers beyond the runtime's table fall through to the list below.
+    if (code >= ERR_RUNTIME && code - ERR_RUNTIME < crt::_sys_nerr) {
         acutPrintf("%s", crt::strerror(code - ERR_RUNTIME));
         return;
     }

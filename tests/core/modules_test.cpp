@@ -1,20 +1,362 @@
-// Loading and unloading: the functions defined, the version symbols and *MODULES*.
+// A deliverable as the host sees it: the functions it defines, the messages it answers,
+// the version symbols and *MODULES* it keeps, the names it imports and the version
+// information it carries.
 #include "tests/support/plugin.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
 
 using orbtest::call;
 
 namespace {
 
-std::string printedSymbol(const char* name) { return lisp::prin1(lisp::symbolValue(name)); }
-
-class Modules : public orbtest::PluginTest {};
-
-TEST_P(Modules, LoadAnnouncesEveryModule) {
-    EXPECT_EQ(printedSymbol("*MODULES*"), R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS"))");
-    EXPECT_EQ(printedSymbol("*BINIO-VERSION*"), "2.26");
-    EXPECT_EQ(call("binio-version").printed(), "2.26");
+std::string printedSymbol(const char* name) {
+    return lisp::prin1(lisp::symbolValue(name));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllReleases, Modules, orbtest::allReleases, orbtest::releaseName);
+void setSymbolFromText(const char* name, const char* text) {
+    lisp::setSymbolValue(name, lisp::readOne(text));
+}
+
+int send(lisphost::App* app, int message) {
+    lisphost::ScreenCapture quiet;
+    return lisphost::sendMessage(app, message);
+}
+
+enum {
+    kInitAppMsg = 1,
+    kUnloadAppMsg = 2,
+    kLoadDwgMsg = 3,
+    kUnloadDwgMsg = 4,
+    kInvkSubrMsg = 5,
+    kEndMsg = 7
+};
+
+const char* const allModules =
+    R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS"))";
+
+// The function table in code order.
+const char* const functionNames[] = {
+    "orbel-ads-version",
+    "orbel-ads-path",
+    "orbel-ads-directory",
+    "orb-print-errno",
+    "fileext-version",
+    "orb-%file-directory-p",
+    "orb-%file-readable-p",
+    "orb-%file-systime",
+    "orb-%file-modtime",
+    "orb-%file-size",
+    "orb-file-delete",
+    "orb-%directory-files",
+    "orb-%mkdir",
+    "orb-%rmdir",
+    "orb-%file-attrib",
+    "orb-%fullpath",
+    "orb-%dos-filename",
+    "orb-%current-path",
+    "orb-%get-drives-string",
+    "orb-%internal-time->cdate",
+    "orb-%get-internal-run-time",
+    "orb-%acad-connection-p",
+    "orb-%open-file-p",
+    "orb-%protectedp",
+    "orb-sys-version",
+    "random-ads-version",
+    "orb-%sys-rand",
+    "orb-%random-state-p",
+    "orb-%make-random-state",
+    "orblocal-ads-version",
+    "orb-%sys-codepage",
+    "orb-%sys-oemcp",
+    "orb-%sys-locale",
+    "orb-user-locale",
+    "orb-get-locale-info",
+    "binio-version",
+    "binio-fopen",
+    "binio-fclose",
+    "binio-fcloseall",
+    "binio-fseek",
+    "binio-ftell",
+    "binio-rewind",
+    "binio-fputc",
+    "binio-fputint",
+    "binio-fputlong",
+    "binio-fputreal",
+    "binio-fputs",
+    "binio-fputstring",
+    "binio-fgetc",
+    "binio-fgetint",
+    "binio-fgetlong",
+    "binio-fgetreal",
+    "binio-fgets",
+    "binio-fgetstring",
+    "binio-read-char",
+    "binio-unread-char",
+    "binio-peek-char",
+    "binio-%double->2long",
+    "binio-%2long->double",
+    "registry-version",
+    "registry-read",
+    "registry-write",
+    "registry-delete",
+    "registry-descendents",
+    "inifile-version",
+    "inifile-get",
+    "inifile-set",
+    "arxstuff-version",
+    "orb-massprop",
+};
+constexpr int tableSize = sizeof functionNames / sizeof functionNames[0];
+
+const lisphost::ExtFunc* functionOf(const char* name) {
+    lisp::Value v = lisp::symbolValue(name);
+    return lisp::is(v, lisp::Kind::Exrxsubr) ? static_cast<const lisphost::ExtFunc*>(v.get())
+                                             : nullptr;
+}
+
+struct VersionCase {
+    const char* function;
+    const char* symbol;
+    const char* value;
+};
+const VersionCase versions[] = {
+    {"orbel-ads-version", "*ORBEL-ADS-VERSION*", "0.50006"},
+    {"orblocal-ads-version", "*ORBLOCAL-ADS-VERSION*", "0.31"},
+    {"fileext-version", "*FILEEXT-VERSION*", "0.75"},
+    {"binio-version", "*BINIO-VERSION*", "2.26"},
+    {"registry-version", "*REGISTRY-VERSION*", "0.41"},
+    {"random-ads-version", "*RANDOM-VERSION*", "0.41"},
+    {"inifile-version", "*INIFILE-VERSION*", "0.21"},
+    {"arxstuff-version", "*ARXSTUFF-VERSION*", "0.11"},
+};
+
+class Deliverable : public orbtest::PluginTest {};
+
+TEST_P(Deliverable, DefinesTheFunctionTableInCodeOrder) {
+    int expected = release() == 13 ? tableSize - 1 : tableSize;
+    for (int code = 0; code < tableSize; ++code) {
+        const lisphost::ExtFunc* fn = functionOf(functionNames[code]);
+        if (code < expected) {
+            ASSERT_NE(fn, nullptr) << functionNames[code];
+            EXPECT_EQ(fn->code, code) << functionNames[code];
+            EXPECT_EQ(fn->app, app);
+        } else {
+            EXPECT_EQ(fn, nullptr) << functionNames[code] << " in release " << release();
+        }
+    }
+}
+
+TEST_P(Deliverable, LoadAnnouncesEveryModule) {
+    EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
+    for (const auto& v : versions) {
+        EXPECT_EQ(printedSymbol(v.symbol), v.value) << v.symbol;
+        orbtest::Reply r = call(v.function, "1 \"ignored\"");
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r.printed(), v.value) << v.function;
+        EXPECT_EQ(r.resultType, 5001) << v.function;
+    }
+}
+
+TEST_P(Deliverable, UnloadWithdrawsFunctionsSymbolsAndModules) {
+    ASSERT_EQ(send(app, kUnloadDwgMsg), 0);
+    EXPECT_EQ(printedSymbol("*MODULES*"), "nil");
+    for (const auto& v : versions)
+        EXPECT_EQ(printedSymbol(v.symbol), "nil") << v.symbol;
+    for (const char* name : functionNames)
+        EXPECT_EQ(functionOf(name), nullptr) << name;
+    // And a new drawing brings everything back.
+    ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+    EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
+}
+
+TEST_P(Deliverable, EndMessageUnloadsLikeUnloadDrawing) {
+    ASSERT_EQ(send(app, kEndMsg), 0);
+    EXPECT_EQ(printedSymbol("*MODULES*"), "nil");
+    EXPECT_EQ(functionOf("binio-version"), nullptr);
+}
+
+TEST_P(Deliverable, SecondLoadKeepsOneEntryPerModule) {
+    ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+    EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
+}
+
+TEST_P(Deliverable, UnloadAppMessageAloneLeavesFunctionsDefined) {
+    ASSERT_EQ(send(app, kUnloadAppMsg), 0);
+    EXPECT_EQ(call("binio-version").printed(), "2.26");
+    EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
+}
+
+TEST_P(Deliverable, OtherMessagesAnswerOk) {
+    for (int message : {int(kInitAppMsg), 6, 0, 42, -1})
+        EXPECT_EQ(send(app, message), 0) << message;
+}
+
+// Names that Lisp code put into *MODULES* stay behind the ones a load adds, and a name
+// already there is not added again.
+struct ForeignNames {
+    const char* before;
+    const char* loaded;
+    const char* unloaded;
+};
+const ForeignNames foreignNames[] = {
+    {R"(("MINE"))",
+     R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS" "MINE"))",
+     R"(("MINE"))"},
+    {R"(("MINE" "BINIO"))",
+     R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS" "MINE" "BINIO"))",
+     R"(("MINE"))"},
+    {R"("MINE")",
+     R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS" "MINE"))",
+     R"(("MINE"))"},
+    {R"(("binio"))",
+     R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS" "binio"))",
+     R"(("binio"))"},
+    {"nil", allModules, "nil"},
+};
+
+TEST_P(Deliverable, NamesPutThereByLispCodeAreKept) {
+    for (const auto& c : foreignNames) {
+        ASSERT_EQ(send(app, kUnloadDwgMsg), 0);
+        setSymbolFromText("*MODULES*", c.before);
+        ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+        EXPECT_EQ(printedSymbol("*MODULES*"), c.loaded) << c.before;
+        ASSERT_EQ(send(app, kUnloadDwgMsg), 0);
+        EXPECT_EQ(printedSymbol("*MODULES*"), c.unloaded) << c.before;
+        lisp::setSymbolValue("*MODULES*", nullptr);
+        ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+    }
+}
+
+TEST_P(Deliverable, NonexistentFunctionCodeFails) {
+    std::vector<int> codes = {-1, 69, 1000};
+    if (release() == 13) codes.push_back(68);
+    for (int code : codes) {
+        lisphost::ExtFunc bogus("BOGUS", app, code);
+        lisphost::ScreenCapture screen;
+        lisphost::CallResult r = lisphost::invoke(bogus, nullptr);
+        EXPECT_EQ(r.answer, 3) << code;
+        EXPECT_EQ(screen.text(), "** Failure: ORBEL: Received nonexistent function code.\n")
+            << code;
+    }
+}
+
+TEST_P(Deliverable, AnswersItsOwnFileName) {
+    const std::string& name = lisphost::appWinPath(app);
+    EXPECT_EQ(call("orbel-ads-path", "\"ignored\"").printed(), lisp::prin1(lisp::makeStr(name)));
+    std::string dir = name.substr(0, name.rfind('\\') + 1);
+    EXPECT_EQ(call("orbel-ads-directory").printed(), lisp::prin1(lisp::makeStr(dir)));
+    EXPECT_EQ(dir.substr(0, 3), "C:\\");
+}
+
+// orb-print-errno prints the message of a code: the argument's, else *ORB-ERRNO*'s.
+struct PrintErrnoCase {
+    const char* errnoValue; // *ORB-ERRNO* beforehand, as Lisp text
+    const char* args;
+    const char* screen;
+};
+const PrintErrnoCase printErrnoCases[] = {
+    {"nil", "", ""},
+    {"nil", "0", ""},
+    {"nil", "1", " no integer\n"},
+    {"nil", "20", " no list or \"list\"\n"},
+    {"nil", "2.9", " no real\n"},
+    {"nil", "23", " function only defined for WIN32"},
+    {"nil", "101", " file was closed and reopened \n"},
+    {"nil", "106", " maximum string size 2048 exceeded\n"},
+    {"nil", "100", "** Failure:  couldn't open file\n"},
+    {"nil", "1002", "No such file or directory"},
+    {"nil", "1041", "Directory not empty"},
+    {"nil", "1015", "Unknown error"},
+    {"nil", "1043", " unknown error code\n"},
+    {"nil", "70000", " unknown error code\n"},
+    {"nil", "-5", " unknown error code\n"},
+    {"nil", "28", " unknown error code\n"},
+    {"nil", "107", " unknown error code\n"},
+    {"10", "", " no string\n"},
+    {"10", "\"ignored\"", " no string\n"},
+    {"10", "103", " file was not open\n"},
+    {"\"text\"", "", ""},
+};
+
+TEST_P(Deliverable, PrintErrnoPrintsTheMessageOnly) {
+    for (const auto& c : printErrnoCases) {
+        setSymbolFromText("*ORB-ERRNO*", c.errnoValue);
+        orbtest::Reply r = call("orb-print-errno", c.args);
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r.screen, c.screen) << c.args << " with *ORB-ERRNO* " << c.errnoValue;
+        EXPECT_EQ(r.printed(), "<void>");
+        EXPECT_EQ(orbtest::orbErrno(), c.errnoValue) << "left alone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Deliverable, orbtest::allReleases, orbtest::releaseName);
+
+// ---- The files themselves ------------------------------------------------------------------
+
+std::set<std::string> importedHostNames(int release) {
+    std::string command = "nm -D --undefined-only " + orbtest::deliverable(release);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::set<std::string> names;
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
+        std::istringstream in(line);
+        std::string kind, name;
+        in >> kind >> name;
+        if (name.rfind("ads_", 0) == 0 || name.rfind("aced", 0) == 0 ||
+            name.rfind("acut", 0) == 0 || name.rfind("acdb", 0) == 0 ||
+            name.rfind("acrx", 0) == 0 || name.rfind("acad_", 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+class DeliverableFile : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeliverableFile, ImportsTheHostNamesOfItsRelease) {
+    std::set<std::string> names = importedHostNames(GetParam());
+    ASSERT_FALSE(names.empty());
+    EXPECT_TRUE(names.count("acad_malloc"));
+    EXPECT_TRUE(names.count("acrxUnlockApplication"));
+    EXPECT_EQ(names.count("acrxRegisterAppMDIAware"), GetParam() == 15 ? 1u : 0u);
+    for (const std::string& name : names) {
+        bool old = name.rfind("ads_", 0) == 0;
+        bool current =
+            name.rfind("aced", 0) == 0 || name.rfind("acut", 0) == 0 || name.rfind("acdb", 0) == 0;
+        if (GetParam() == 15)
+            EXPECT_FALSE(old) << name;
+        else
+            EXPECT_FALSE(current) << name;
+    }
+    EXPECT_TRUE(names.count(GetParam() == 15 ? "acedGetArgs" : "ads_getargs"));
+}
+
+TEST_P(DeliverableFile, CarriesItsVersionInformation) {
+    std::unique_ptr<void, int (*)(void*)> module(
+        dlopen(orbtest::deliverable(GetParam()).c_str(), RTLD_NOW | RTLD_LOCAL), dlclose);
+    ASSERT_TRUE(module) << dlerror();
+    auto text = [&](const char* symbol) {
+        auto* s = static_cast<const char*>(dlsym(module.get(), symbol));
+        return std::string(s ? s : "<missing>");
+    };
+    std::string rel = std::to_string(GetParam());
+    EXPECT_EQ(text("orbelFileVersion"), "0.5.0.6");
+    EXPECT_EQ(text("orbelProductVersion"), "0.5.0.6");
+    EXPECT_EQ(text("orbelVersionText"), "0.5.006");
+    EXPECT_EQ(text("orbelProductName"), "AutoLISP Orbel, External ADS Module");
+    EXPECT_EQ(text("orbelFileDescription"), GetParam() == 13
+                                                ? "orbel13c4 external ADSrx module"
+                                                : "orbel" + rel + " external ADSrx module");
+    EXPECT_EQ(text("orbelOriginalFilename"), "orbel" + rel + ".arx");
+    auto version = reinterpret_cast<int (*)()>(dlsym(module.get(), "acrxGetApiVersion"));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeliverableFile, orbtest::allReleases, orbtest::releaseName);
 
 } // namespace
