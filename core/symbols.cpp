@@ -30,24 +30,28 @@ int symSet(const char* name, int type, const union ads_u_val& value) {
     return 1;
 }
 
+// Values are read member by member: in the packed layouts of releases 13 and 14 the value
+// is not aligned, so no reference to it may be formed.
 int rbEqual(const struct resbuf* a, const struct resbuf* b) {
     if (a->restype != b->restype) return 0;
-    const ads_u_val &x = a->resval, &y = b->resval;
     switch (a->restype) {
-    case RTSTR: return std::strcmp(x.rstring, y.rstring) == 0;
-    case RTSHORT: return x.rint == y.rint;
-    case RTLONG: return x.rlong == y.rlong;
+    case RTSTR: return std::strcmp(a->resval.rstring, b->resval.rstring) == 0;
+    case RTSHORT: return a->resval.rint == b->resval.rint;
+    case RTLONG: return a->resval.rlong == b->resval.rlong;
     case RTENAME:
     case 5007: // selection set
-        return x.rlname[0] == y.rlname[0] && x.rlname[1] == y.rlname[1];
+        return a->resval.rlname[0] == b->resval.rlname[0] &&
+               a->resval.rlname[1] == b->resval.rlname[1];
     case 5002: // 2D point
-        return x.rpoint[0] == y.rpoint[0] && x.rpoint[1] == y.rpoint[1];
+        return a->resval.rpoint[0] == b->resval.rpoint[0] &&
+               a->resval.rpoint[1] == b->resval.rpoint[1];
     case 5009: // 3D point
-        return x.rpoint[0] == y.rpoint[0] && x.rpoint[1] == y.rpoint[1] &&
-               x.rpoint[2] == y.rpoint[2];
+        return a->resval.rpoint[0] == b->resval.rpoint[0] &&
+               a->resval.rpoint[1] == b->resval.rpoint[1] &&
+               a->resval.rpoint[2] == b->resval.rpoint[2];
     default:
         if (a->restype < RTREAL || a->restype > RTLONG) return 1; // the type decides
-        return x.rreal == y.rreal;                                // reals and angles
+        return a->resval.rreal == b->resval.rreal;                // reals and angles
     }
 }
 
