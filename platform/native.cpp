@@ -44,9 +44,9 @@ std::optional<FileInfo> statFd(int fd) {
     return infoOf(status, st);
 }
 
-std::optional<FileInfo> statAt(int dirFd, const char* name) {
+std::optional<FileInfo> statAt(int dirFd, const char* name, bool followLinks) {
     struct stat st;
-    int status = ::fstatat(dirFd, name, &st, 0);
+    int status = ::fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
     return infoOf(status, st);
 }
 

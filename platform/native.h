@@ -26,6 +26,7 @@ struct FileInfo {
 // Links are followed. Nullopt, with errno set, when the system gives no status.
 std::optional<FileInfo> statPath(const std::string& path);
 std::optional<FileInfo> statFd(int fd);
-std::optional<FileInfo> statAt(int dirFd, const char* name);
+// An entry of an open directory; with followLinks false, a link itself.
+std::optional<FileInfo> statAt(int dirFd, const char* name, bool followLinks = true);
 
 } // namespace native

@@ -29,6 +29,7 @@ Scratch::~Scratch() {
 }
 
 void Scratch::makeFile(const std::string& rel, const std::string& content) {
+    fs::create_directories((root_ / rel).parent_path());
     std::ofstream(root_ / rel, std::ios::binary) << content;
 }
 
