@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -72,14 +73,31 @@ int rank(const std::string& name) {
     return name == "." ? 0 : name == ".." ? 1 : 2;
 }
 
-// `.` and `..` first, then by upper-cased name; names that differ only in case (possible on
-// Linux) keep a fixed order.
-bool deliveredBefore(const std::string& a, const std::string& b) {
-    if (rank(a) != rank(b)) return rank(a) < rank(b);
-    auto key = [](char c) { return static_cast<unsigned char>(upper(c)); };
-    if (std::ranges::lexicographical_compare(a, b, {}, key, key)) return true;
-    if (std::ranges::lexicographical_compare(b, a, {}, key, key)) return false;
-    return a < b;
+// The order an NTFS directory delivers: `.` and `..` first, then by upper-cased name; names
+// that differ only in case (possible on Linux) keep a fixed order. Keys are made once, so
+// the sort compares plain strings.
+void sortForDelivery(std::vector<std::string>& names) {
+    struct Keyed {
+        int rank;
+        std::string key;
+        std::string* name;
+        bool operator<(const Keyed& other) const {
+            return std::tie(rank, key, *name) < std::tie(other.rank, other.key, *other.name);
+        }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        Keyed entry{rank(name), name, &name};
+        std::ranges::transform(entry.key, entry.key.begin(), upper);
+        keyed.push_back(std::move(entry));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (Keyed& entry : keyed)
+        sorted.push_back(std::move(*entry.name));
+    names = std::move(sorted);
 }
 
 DirPtr openDir(const winpath::Location& loc) {
@@ -102,7 +120,7 @@ std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view p
         if (loc->isRoot() && (name == "." || name == "..")) continue;
         if (matches(pattern, name)) search->names.emplace_back(name);
     }
-    std::sort(search->names.begin(), search->names.end(), deliveredBefore);
+    sortForDelivery(search->names);
     return search;
 }
 
