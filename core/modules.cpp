@@ -2,6 +2,8 @@
 // and its name in *MODULES* while the library is loaded into a drawing.
 #include "core/core.h"
 
+#include "binio/binio.h"
+
 namespace {
 
 struct Module {
@@ -17,7 +19,7 @@ const Module modules[] = {
     {"ORBEL-ADS", "*ORBEL-ADS-VERSION*", 0.50006, nullptr, nullptr},
     {"ORBLOCAL-ADS", "*ORBLOCAL-ADS-VERSION*", 0.31, nullptr, nullptr},
     {"FILEEXT", "*FILEEXT-VERSION*", 0.75, nullptr, nullptr},
-    {"BINIO", "*BINIO-VERSION*", 2.26, nullptr, nullptr},
+    {"BINIO", "*BINIO-VERSION*", 2.26, binioLoad, binioUnload},
     {"REGISTRY", "*REGISTRY-VERSION*", 0.41, nullptr, nullptr},
     {"RANDOM-ADS", "*RANDOM-VERSION*", 0.41, nullptr, nullptr},
     {"INIFILE", "*INIFILE-VERSION*", 0.21, nullptr, nullptr},
