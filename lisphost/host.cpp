@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,10 +23,12 @@ struct State {
     Call* call = nullptr;
     ScreenSink sink;
     bool atLineStart = true;
-    bool breakFlag = false;
     std::unordered_set<const void*> records, texts;
     long faults = 0;
 };
+
+// Outside State, so that a signal handler touches nothing but this flag.
+volatile std::sig_atomic_t breakFlag = 0;
 
 State& state() {
     static auto* s = new State;
@@ -74,6 +77,18 @@ Call* currentCall() {
 
 namespace {
 
+// Whatever the application left defined can no longer be called; then it goes.
+void release(App* app) {
+    for (const auto& [code, name] : app->defined) {
+        Value sym = lisp::intern(name);
+        const Value& v = lisp::symOf(sym).value;
+        if (lisp::is(v, lisp::Kind::Exrxsubr) && static_cast<const ExtFunc&>(*v).app == app)
+            lisp::symOf(sym).value = nullptr;
+    }
+    closeModule(app);
+    forget(app);
+}
+
 // Registers an application and sends it the messages of a load; null when its functions
 // clash with those of an application already there.
 App* startApp(std::unique_ptr<App> app, std::string* error) {
@@ -85,7 +100,10 @@ App* startApp(std::unique_ptr<App> app, std::string* error) {
     sendMessage(raw, 3); // kLoadDwgMsg
     if (raw->clash.empty()) return raw;
     std::string why = raw->path + ": function " + raw->clash + " is defined by another application";
-    unloadApp(raw);
+    // Its definitions stopped at the clash, so its load steps never ran: no kUnloadDwgMsg,
+    // whose unload steps would withdraw the modules of the application already there.
+    sendMessage(raw, 2); // kUnloadAppMsg
+    release(raw);
     if (error) *error = std::move(why);
     return nullptr;
 }
@@ -129,15 +147,7 @@ void unloadApp(App* app) {
     if (!app) return;
     sendMessage(app, 4); // kUnloadDwgMsg
     sendMessage(app, 2); // kUnloadAppMsg
-    // Whatever the application left defined can no longer be called.
-    for (const auto& [code, name] : app->defined) {
-        Value sym = lisp::intern(name);
-        const Value& v = lisp::symOf(sym).value;
-        if (lisp::is(v, lisp::Kind::Exrxsubr) && static_cast<const ExtFunc&>(*v).app == app)
-            lisp::symOf(sym).value = nullptr;
-    }
-    closeModule(app);
-    forget(app);
+    release(app);
 }
 
 int sendMessage(App* app, int message) {
@@ -248,6 +258,10 @@ void screenWrite(std::string_view text) {
     s.atLineStart = text.back() == '\n';
 }
 
+bool screenAtLineStart() {
+    return state().atLineStart;
+}
+
 std::string failureLine(std::string_view text) {
     std::string body(text);
     while (!body.empty() && body.back() == '\n')
@@ -289,10 +303,10 @@ std::string ScreenCapture::take() {
 // -------------------------------------------------------------------------------------
 
 void setBreak(bool pending) {
-    state().breakFlag = pending;
+    breakFlag = pending ? 1 : 0;
 }
 bool breakPending() {
-    return state().breakFlag;
+    return breakFlag != 0;
 }
 
 // ---- Host memory

@@ -69,6 +69,8 @@ using ScreenSink = std::function<void(std::string_view)>;
 // Where the text screen goes; an empty sink restores standard output.
 void setScreenSink(ScreenSink sink);
 void screenWrite(std::string_view text);
+// True when nothing, or a line feed, was written last.
+bool screenAtLineStart();
 
 // Collects what the text screen shows while it lives.
 class ScreenCapture {
@@ -90,6 +92,7 @@ std::string alertBlock(std::string_view text);
 
 // ---- Break flag ------------------------------------------------------------------------------
 
+// Async-signal-safe: a Ctrl-C handler may set the flag.
 void setBreak(bool pending);
 bool breakPending();
 

@@ -1,0 +1,194 @@
+// The host's own functions: loading Lisp files and deliverables, and running files and
+// texts at the top level.
+#include "lisphost/builtins.h"
+
+#include "lisphost/host.h"
+#include "lisphost/printer.h"
+#include "lisphost/reader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace lisp {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// Raises the reader's complaint about a text, as AutoLISP words it.
+[[noreturn]] void badInput(const Reader& reader, Reader::Status status) {
+    if (status == Reader::Status::Incomplete) raise("malformed list on input");
+    raise(reader.error() + " on input");
+}
+
+// Runs a step as one top-level expression: echo, the report of an error no handler caught.
+Outcome guarded(const std::function<Value()>& step, bool echo) {
+    try {
+        setLastResultVoid(false);
+        Value v = step();
+        if (echo && !lastResultVoid() && v != quietValue()) {
+            freshLine();
+            lisphost::screenWrite(prin1(v) + "\n");
+        }
+        return Outcome::Ok;
+    } catch (const Error& e) {
+        freshLine();
+        lisphost::screenWrite("; error: " + e.message + "\n");
+        return Outcome::Error;
+    } catch (const Handled&) {
+        return Outcome::Handled;
+    } catch (const Quit&) {
+        return Outcome::Quit;
+    }
+}
+
+// The answer of arxload and arxunload when they fail: onfailure if given, else an error.
+Value failure(Args a, const std::string& what, const std::string& why) {
+    if (a.size() > 1) return a[1];
+    raise(what + " failed: " + why);
+}
+
+lisphost::App* loadedAs(const std::string& path) {
+    std::error_code ec;
+    for (lisphost::App* app : lisphost::loadedApps())
+        if (fs::equivalent(lisphost::appPath(app), path, ec)) return app;
+    return nullptr;
+}
+
+Value load(Args a) {
+    const std::string& name = stringArg(a[0]);
+    if (a.size() > 1) {
+        fs::path p(name);
+        if (!isFile(p) && !(p.extension().empty() && isFile(name + ".lsp"))) return a[1];
+    }
+    return loadFile(name);
+}
+
+Value arxload(Args a) {
+    const std::string& name = stringArg(a[0]);
+    std::string path = findDeliverable(name);
+    if (path.empty()) return failure(a, "ARXLOAD", prin1(a[0]) + " not found");
+    if (loadedAs(path)) return failure(a, "ARXLOAD", prin1(a[0]) + " is loaded already");
+    std::string error;
+    if (!lisphost::loadApp(path, &error)) return failure(a, "ARXLOAD", error);
+    return a[0];
+}
+
+Value arxunload(Args a) {
+    const std::string& name = stringArg(a[0]);
+    lisphost::App* app = lisphost::findApp(name);
+    if (!app) {
+        std::string path = findDeliverable(name);
+        if (!path.empty()) app = loadedAs(path);
+    }
+    if (!app) return failure(a, "ARXUNLOAD", prin1(a[0]) + " is not loaded");
+    lisphost::unloadApp(app);
+    return a[0];
+}
+
+Value arx(Args) {
+    ListBuilder names;
+    for (lisphost::App* app : lisphost::loadedApps())
+        names.add(makeStr(fs::path(lisphost::appPath(app)).filename().string()));
+    return names.take();
+}
+
+constexpr SubrDef subrs[] = {
+    {"load", load, 1, 2},
+    {"arxload", arxload, 1, 2},
+    {"arxunload", arxunload, 1, 2},
+    {"arx", arx, 0, 0},
+};
+
+} // namespace
+
+void defineHostBuiltins() {
+    defineSubrs(subrs);
+}
+
+void initBuiltins() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    T();
+    defineControlBuiltins();
+    defineListBuiltins();
+    defineMathBuiltins();
+    defineTextBuiltins();
+    defineHostBuiltins();
+}
+
+Value loadFile(const std::string& name) {
+    std::string path = name;
+    if (!isFile(path) && fs::path(name).extension().empty()) path += ".lsp";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) raise("LOAD failed: " + prin1(makeStr(name)));
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string source = text.str();
+    Reader reader(source);
+    Value last;
+    for (;;) {
+        Value form;
+        Reader::Status s = reader.next(form);
+        if (s == Reader::Status::End) return last;
+        if (s != Reader::Status::Ok) badInput(reader, s);
+        last = eval(form);
+    }
+}
+
+Outcome runForm(const Value& form, bool echo) {
+    return guarded([&] { return eval(form); }, echo);
+}
+
+Outcome runText(std::string_view text, bool echo) {
+    Reader reader(text);
+    for (;;) {
+        Value form;
+        Reader::Status s = reader.next(form);
+        if (s == Reader::Status::End) return Outcome::Ok;
+        beginExpression();
+        Outcome o = s == Reader::Status::Ok
+                        ? runForm(form, echo)
+                        : guarded([&]() -> Value { badInput(reader, s); }, echo);
+        if (o != Outcome::Ok) return o;
+    }
+}
+
+Outcome runFile(const std::string& path) {
+    beginExpression();
+    return guarded([&] { return loadFile(path); }, false);
+}
+
+void freshLine() {
+    if (!lisphost::screenAtLineStart()) lisphost::screenWrite("\n");
+}
+
+std::string programDirectory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string findDeliverable(std::string_view nameOrPath) {
+    fs::path given(nameOrPath);
+    std::vector<fs::path> candidates{given};
+    if (given.extension().empty()) candidates.push_back(fs::path(nameOrPath).concat(".arx"));
+    if (!given.has_parent_path()) {
+        fs::path dir = programDirectory();
+        std::size_t n = candidates.size();
+        for (std::size_t i = 0; i < n; ++i)
+            candidates.push_back(dir / candidates[i]);
+    }
+    for (const fs::path& p : candidates)
+        if (isFile(p)) return fs::absolute(p).lexically_normal().string();
+    return {};
+}
+
+} // namespace lisp

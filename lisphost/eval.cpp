@@ -1,0 +1,308 @@
+// The evaluator: forms, function application with dynamic binding, raising errors and
+// running *error*, and the break check.
+#include "lisphost/builtins.h"
+#include "lisphost/host.h"
+#include "lisphost/printer.h"
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+namespace lisp {
+namespace {
+
+// Nesting of eval beyond which an error stops the recursion before the stack runs out.
+constexpr int maxDepth = 8000;
+
+int depth = 0;
+int catchDepth = 0; // vl-catch-all-apply frames around the running code
+bool inErrorHandler = false;
+bool voidResult = false;
+
+std::atomic<int> breakRequests{0}; // counted by the signal handler
+int breaksHandled = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+class DepthGuard {
+  public:
+    DepthGuard() {
+        if (++depth > maxDepth) {
+            --depth;
+            // Straight to the handlers: running *error* this deep would overflow again.
+            throw Error("internal stack limit reached (simulated)");
+        }
+    }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+std::string addressed(const char* kind, const void* self, const std::string& name) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "#<%s @%016llx ", kind,
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(self)));
+    return buf + name + ">";
+}
+
+[[noreturn]] void countError(std::size_t given, int minArgs) {
+    raise(static_cast<int>(given) < minArgs ? "too few arguments" : "too many arguments");
+}
+
+Value applyUsubr(const Usubr& f, Args args) {
+    checkBreak();
+    std::size_t count = listLength(f.params);
+    if (args.size() != count) countError(args.size(), static_cast<int>(count));
+    Bindings scope;
+    std::size_t i = 0;
+    for (const Value* p = &f.params; is(*p, Kind::Cons); p = &cdr(*p))
+        scope.bind(car(*p), args[i++]);
+    for (const Value* p = &f.locals; is(*p, Kind::Cons); p = &cdr(*p))
+        scope.bind(car(*p), nullptr);
+    return progn(f.body);
+}
+
+Value applySubr(const Subr& s, Args args) {
+    if (static_cast<int>(args.size()) < s.minArgs ||
+        (s.maxArgs >= 0 && static_cast<int>(args.size()) > s.maxArgs))
+        countError(args.size(), s.minArgs);
+    Value v = s.fn(args);
+    voidResult = false;
+    return v;
+}
+
+Value applyExt(const lisphost::ExtFunc& fn, Args args) {
+    ListBuilder list;
+    for (const Value& a : args)
+        list.add(a);
+    lisphost::CallResult r = lisphost::invoke(fn, list.take());
+    if (r.answer != 0) raise("ADS request error");
+    voidResult = !r.hasValue;
+    return r.value;
+}
+
+Value evalCall(const Value& form) {
+    const Value& head = car(form);
+    Value fn = is(head, Kind::Sym) ? symOf(head).value : eval(head);
+    if (!fn && is(head, Kind::Sym)) raise("no function definition: " + symOf(head).name);
+    if (!isFunction(fn)) raise("bad function: " + prin1(fn));
+    if (fn->kind == Kind::Subr) {
+        const auto& s = static_cast<const Subr&>(*fn);
+        if (s.special) {
+            Value v = s.special(cdr(form));
+            if (!s.passesVoid) voidResult = false;
+            return v;
+        }
+    }
+    std::vector<Value> args;
+    for (const Value* p = &cdr(form); is(*p, Kind::Cons); p = &cdr(*p))
+        args.push_back(eval(car(*p)));
+    return applyFunction(fn, args);
+}
+
+} // namespace
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+void raise(std::string message) {
+    if (catchDepth == 0 && !inErrorHandler) {
+        Value handler = symbolValue("*ERROR*");
+        if (isFunction(handler)) {
+            inErrorHandler = true;
+            struct Reset {
+                ~Reset() { inErrorHandler = false; }
+            } reset;
+            Value msg = makeStr(message);
+            applyFunction(handler, std::span<const Value>(&msg, 1));
+            throw Handled{};
+        }
+    }
+    throw Error(std::move(message));
+}
+
+void badType(std::string_view predicate, const Value& v) {
+    raise("bad argument type: " + std::string(predicate) + " " + prin1(v));
+}
+
+void badValue(std::string_view what, const Value& v) {
+    raise("bad argument value: " + std::string(what) + " " + prin1(v));
+}
+
+// ---- Functions ----------------------------------------------------------------------------------
+
+std::string Subr::printed() const {
+    return addressed("SUBR", this, name);
+}
+
+std::string Usubr::printed() const {
+    return addressed("USUBR", this, name.empty() ? "-lambda-" : name);
+}
+
+Value makeFunction(std::string name, const Value& definition) {
+    if (!is(definition, Kind::Cons)) raise("too few arguments");
+    const Value& list = car(definition);
+    if (!isList(list)) badType("listp", list);
+    ListBuilder params, locals;
+    bool local = false;
+    for (const Value* p = &list; is(*p, Kind::Cons); p = &cdr(*p)) {
+        const Value& sym = car(*p);
+        if (!is(sym, Kind::Sym)) badType("symbolp", sym);
+        if (symOf(sym).name == "/" && !local)
+            local = true;
+        else
+            (local ? locals : params).add(sym);
+    }
+    return std::make_shared<Usubr>(std::move(name), params.take(), locals.take(), cdr(definition));
+}
+
+Value& symbolSlot(std::string_view name) {
+    return symOf(intern(name)).value;
+}
+
+void defineSubrs(std::span<const SubrDef> defs) {
+    for (const SubrDef& d : defs) {
+        auto s = std::make_shared<Subr>(upperCase(d.name));
+        s->fn = d.fn;
+        s->minArgs = d.minArgs;
+        s->maxArgs = d.maxArgs;
+        symbolSlot(d.name) = std::move(s);
+    }
+}
+
+void defineSpecials(std::span<const SpecialDef> defs) {
+    for (const SpecialDef& d : defs) {
+        auto s = std::make_shared<Subr>(upperCase(d.name));
+        s->special = d.fn;
+        s->passesVoid = d.passesVoid;
+        symbolSlot(d.name) = std::move(s);
+    }
+}
+
+// ---- Evaluation ---------------------------------------------------------------------------------
+
+Value eval(const Value& form) {
+    if (!form) return nullptr;
+    switch (form->kind) {
+    case Kind::Sym: voidResult = false; return symOf(form).value;
+    case Kind::Cons: {
+        DepthGuard guard;
+        return evalCall(form);
+    }
+    default: voidResult = false; return form;
+    }
+}
+
+Value progn(const Value& forms) {
+    Value last;
+    voidResult = false;
+    for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
+        last = eval(car(*p));
+    return last;
+}
+
+bool isFunction(const Value& v) {
+    if (!v) return false;
+    switch (v->kind) {
+    case Kind::Subr:
+    case Kind::Usubr:
+    case Kind::Exrxsubr: return true;
+    case Kind::Cons: return car(v) == intern("LAMBDA");
+    default: return false;
+    }
+}
+
+Value applyFunction(const Value& fn, Args args) {
+    if (!isFunction(fn)) raise("bad function: " + prin1(fn));
+    switch (fn->kind) {
+    case Kind::Subr: {
+        const auto& s = static_cast<const Subr&>(*fn);
+        if (s.special) raise("bad function: " + prin1(fn));
+        return applySubr(s, args);
+    }
+    case Kind::Usubr: return applyUsubr(static_cast<const Usubr&>(*fn), args);
+    case Kind::Exrxsubr: return applyExt(static_cast<const lisphost::ExtFunc&>(*fn), args);
+    default: {
+        Value f = makeFunction("", cdr(fn));
+        return applyUsubr(static_cast<const Usubr&>(*f), args);
+    }
+    }
+}
+
+std::vector<Value> listItems(const Value& list) {
+    std::vector<Value> items;
+    for (const Value* p = &list; is(*p, Kind::Cons); p = &cdr(*p))
+        items.push_back(car(*p));
+    return items;
+}
+
+Bindings::~Bindings() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        symOf(it->first).value = std::move(it->second);
+}
+
+void Bindings::bind(const Value& sym, Value value) {
+    if (!is(sym, Kind::Sym)) badType("symbolp", sym);
+    Value& slot = symOf(sym).value;
+    saved_.emplace_back(sym, slot);
+    slot = std::move(value);
+}
+
+// ---- Break, void and quiet results ------------------------------------------------------------
+
+void checkBreak() {
+    int requests = breakRequests.load();
+    if (requests == breaksHandled) return;
+    breaksHandled = requests;
+    raise("Function cancelled");
+}
+
+void requestBreak() {
+    lisphost::setBreak(true);
+    breakRequests.fetch_add(1);
+}
+
+const Value& quietValue() {
+    static const Value quiet = std::make_shared<Sym>("");
+    return quiet;
+}
+
+bool lastResultVoid() {
+    return voidResult;
+}
+void setLastResultVoid(bool isVoid) {
+    voidResult = isVoid;
+}
+
+// ---- Catching
+// -------------------------------------------------------------------------------------
+
+// vl-catch-all-apply's frame: inside it, errors come here instead of going to *error*.
+struct CatchFrame {
+    CatchFrame() { ++catchDepth; }
+    ~CatchFrame() { --catchDepth; }
+    CatchFrame(const CatchFrame&) = delete;
+    CatchFrame& operator=(const CatchFrame&) = delete;
+};
+
+Value catchAllApply(const Value& fn, Args args, std::optional<std::string>& error) {
+    CatchFrame frame;
+    try {
+        return applyFunction(fn, args);
+    } catch (const Error& e) {
+        error = e.message;
+        return nullptr;
+    }
+}
+
+// ---- Top level
+// ------------------------------------------------------------------------------------
+
+void beginExpression() {
+    lisphost::setBreak(false);
+    breaksHandled = breakRequests.load();
+    voidResult = false;
+    depth = 0;
+    catchDepth = 0;
+    inErrorHandler = false;
+}
+
+} // namespace lisp

@@ -1,0 +1,320 @@
+// lisphost: the AutoLISP command line of the substitute host. Loads a deliverable, then runs
+// files and -e expressions, or reads expressions from standard input: with GNU readline in a
+// terminal (line editing, history), line by line from a pipe.
+//
+// Ctrl-C: one SIGINT handler serves both states. While an expression runs it sets the host's
+// break flag (acedUsrBrk) and lets the evaluator cancel; at the prompt it only marks the line
+// for discarding. Readline runs through its callback interface with its own signal handling
+// off, so the handler never has to jump out of readline: select() returns EINTR and the loop
+// discards the line itself.
+#include "lisphost/eval.h"
+#include "lisphost/host.h"
+#include "lisphost/reader.h"
+
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* defaultApp = "orbel15";
+constexpr const char* mainPrompt = "Command: ";
+constexpr const char* continuationPrompt = "(_> ";
+constexpr int historySize = 1000;
+
+volatile std::sig_atomic_t evaluating = 0;
+volatile std::sig_atomic_t promptInterrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    if (evaluating)
+        lisp::requestBreak();
+    else
+        promptInterrupted = 1;
+}
+
+void installInterruptHandler() {
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+const char* usageText =
+    "Usage: lisphost [OPTION]... [FILE]...\n"
+    "The AutoLISP command line of the substitute host. Runs each FILE as (load FILE) does and\n"
+    "each -e EXPR, in the order given, then exits; with neither, reads expressions from\n"
+    "standard input (with line editing and history in a terminal).\n"
+    "\n"
+    "  -e EXPR           evaluate EXPR and echo its value; may be repeated\n"
+    "  --app NAME|PATH   load this deliverable instead of orbel15 (orbel13, orbel14, a file)\n"
+    "  --no-app          load no deliverable\n"
+    "  --help            show this text and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0, or 1 when an error that no handler caught ended the run.\n"
+    "History: $XDG_DATA_HOME/lisphost/history (by default ~/.local/share/lisphost/history).\n";
+
+struct Options {
+    struct Step {
+        bool isExpr;
+        std::string text;
+    };
+    std::vector<Step> steps;
+    std::optional<std::string> app = std::string(defaultApp);
+    bool appChosen = false;
+};
+
+// Answers an exit status when the program should stop at once, else nothing.
+std::optional<int> parse(int argc, char** argv, Options& opt) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 < argc) return std::string(argv[++i]);
+            std::fprintf(stderr, "lisphost: %s needs a value\n%s", arg.c_str(), usageText);
+            return std::nullopt;
+        };
+        if (arg == "--help") {
+            std::fputs(usageText, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("lisphost %s\n", LISPHOST_VERSION);
+            return 0;
+        } else if (arg == "-e") {
+            auto v = value();
+            if (!v) return 2;
+            opt.steps.push_back({true, *v});
+        } else if (arg == "--app" || arg.rfind("--app=", 0) == 0) {
+            auto v = arg == "--app" ? value() : std::optional<std::string>(arg.substr(6));
+            if (!v) return 2;
+            opt.app = *v;
+            opt.appChosen = true;
+        } else if (arg == "--no-app") {
+            opt.app.reset();
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "lisphost: unknown option %s\n%s", arg.c_str(), usageText);
+            return 2;
+        } else {
+            opt.steps.push_back({false, arg});
+        }
+    }
+    return std::nullopt;
+}
+
+// Loads the chosen deliverable; a missing default is worth a word, a missing choice ends the run.
+bool loadDeliverable(const Options& opt) {
+    if (!opt.app) return true;
+    std::string path = lisp::findDeliverable(*opt.app);
+    if (path.empty()) {
+        std::fprintf(stderr, "lisphost: cannot find the deliverable %s (looked in %s)\n",
+                     opt.app->c_str(), lisp::programDirectory().c_str());
+        return !opt.appChosen;
+    }
+    std::string error;
+    if (!lisphost::loadApp(path, &error)) {
+        std::fprintf(stderr, "lisphost: cannot load %s: %s\n", path.c_str(), error.c_str());
+        return !opt.appChosen;
+    }
+    return true;
+}
+
+// Unloads what is loaded, newest first, with the messages the host sends.
+void unloadAll() {
+    while (!lisphost::loadedApps().empty())
+        lisphost::unloadApp(lisphost::loadedApps().back());
+}
+
+int runSteps(const Options& opt) {
+    evaluating = 1;
+    for (const auto& step : opt.steps) {
+        lisp::Outcome o = step.isExpr ? lisp::runText(step.text, true) : lisp::runFile(step.text);
+        if (o == lisp::Outcome::Error) return 1;
+        if (o != lisp::Outcome::Ok) return 0;
+    }
+    return 0;
+}
+
+// ---- The command line ------------------------------------------------------------------------
+
+// Collects lines until expressions close and runs each complete one.
+class CommandLine {
+  public:
+    // Answers false once (quit) ran.
+    bool feed(const std::string& line) {
+        pending_ += line;
+        pending_ += '\n';
+        lisp::Reader reader(pending_);
+        for (;;) {
+            lisp::Value form;
+            switch (reader.next(form)) {
+            case lisp::Reader::Status::Ok:
+                if (!run(form)) return false;
+                break;
+            case lisp::Reader::Status::End: pending_.clear(); return true;
+            case lisp::Reader::Status::Incomplete:
+                pending_ = pending_.substr(reader.offset());
+                return true;
+            case lisp::Reader::Status::Error:
+                lisp::freshLine();
+                lisphost::screenWrite("; error: " + reader.error() + " on input\n");
+                pending_.clear();
+                return true;
+            }
+        }
+    }
+    void discard() { pending_.clear(); }
+    bool incomplete() const { return !pending_.empty(); }
+    const char* prompt() const { return incomplete() ? continuationPrompt : mainPrompt; }
+
+  private:
+    static bool run(const lisp::Value& form) {
+        lisp::beginExpression();
+        evaluating = 1;
+        lisp::Outcome o = lisp::runForm(form, true);
+        evaluating = 0;
+        return o != lisp::Outcome::Quit;
+    }
+    std::string pending_;
+};
+
+std::string historyFile() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path dir;
+    if (data && *data) {
+        dir = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return {};
+        dir = std::filesystem::path(home) / ".local" / "share";
+    }
+    dir /= "lisphost";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return ec ? std::string() : (dir / "history").string();
+}
+
+std::optional<std::string> acceptedLine;
+bool endOfInput = false;
+
+extern "C" void onLine(char* line) {
+    if (!line) {
+        endOfInput = true;
+        return;
+    }
+    acceptedLine = line;
+    std::free(line);
+}
+
+void discardTypedLine(CommandLine& cl) {
+    rl_callback_sigcleanup();
+    rl_replace_line("", 0);
+    rl_callback_handler_remove();
+    lisphost::screenWrite(" *Cancel*\n");
+    cl.discard();
+    rl_callback_handler_install(cl.prompt(), onLine);
+}
+
+void runTerminal(const std::string& banner) {
+    rl_catch_signals = 0;
+    std::string history = historyFile();
+    using_history();
+    stifle_history(historySize);
+    if (!history.empty()) read_history(history.c_str());
+    int added = 0;
+
+    lisphost::screenWrite(banner + "\n");
+    CommandLine cl;
+    rl_callback_handler_install(cl.prompt(), onLine);
+    for (;;) {
+        fd_set in;
+        FD_ZERO(&in);
+        FD_SET(STDIN_FILENO, &in);
+        if (select(STDIN_FILENO + 1, &in, nullptr, nullptr, nullptr) < 0) {
+            if (errno != EINTR) break;
+            if (promptInterrupted) {
+                promptInterrupted = 0;
+                discardTypedLine(cl);
+            }
+            continue;
+        }
+        rl_callback_read_char();
+        if (endOfInput) {
+            rl_callback_handler_remove();
+            lisphost::screenWrite("\n");
+            break;
+        }
+        if (!acceptedLine) continue;
+        std::string line = std::move(*acceptedLine);
+        acceptedLine.reset();
+        rl_callback_handler_remove();
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            add_history(line.c_str());
+            ++added;
+        }
+        if (!cl.feed(line)) break;
+        promptInterrupted = 0;
+        rl_callback_handler_install(cl.prompt(), onLine);
+    }
+    if (!history.empty() && added > 0) {
+        if (append_history(added, history.c_str()) != 0) write_history(history.c_str());
+        history_truncate_file(history.c_str(), historySize);
+    }
+}
+
+// From a pipe: no banner, no prompts, only the echo (and errors don't end the run).
+void runPipe() {
+    CommandLine cl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (promptInterrupted) {
+            promptInterrupted = 0;
+            cl.discard();
+        }
+        if (!cl.feed(line)) return;
+    }
+    if (cl.incomplete()) {
+        lisp::freshLine();
+        lisphost::screenWrite("; error: malformed list on input\n");
+    }
+}
+
+std::string bannerText() {
+    std::string loaded;
+    for (lisphost::App* app : lisphost::loadedApps())
+        loaded += (loaded.empty() ? "" : ", ") +
+                  std::filesystem::path(lisphost::appPath(app)).filename().string();
+    return std::string("lisphost ") + LISPHOST_VERSION + ", the AutoLISP command line (" +
+           (loaded.empty() ? "no deliverable" : loaded) + " loaded); (quit) or Ctrl-D leaves";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (auto status = parse(argc, argv, opt)) return *status;
+    lisp::initBuiltins();
+    installInterruptHandler();
+    if (!loadDeliverable(opt)) return 2;
+    int status = 0;
+    if (!opt.steps.empty())
+        status = runSteps(opt);
+    else if (isatty(STDIN_FILENO))
+        runTerminal(bannerText());
+    else
+        runPipe();
+    evaluating = 1; // Ctrl-C from here on reaches the unload steps as a break
+    unloadAll();
+    return status;
+}
