@@ -2,6 +2,8 @@
 // the accounting of host memory.
 #include "lisphost/host_state.h"
 
+#include "platform/winpath.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -45,8 +48,11 @@ class Talking {
     App* saved_;
 };
 
+// The file's name as the plug-in sees file names; "C:" and the Linux path when no mapped
+// drive holds it.
 std::string windowsForm(const std::string& path) {
     std::string abs = std::filesystem::absolute(path).lexically_normal().string();
+    if (std::optional<std::string> win = winpath::toWindows(abs)) return *win;
     std::replace(abs.begin(), abs.end(), '/', '\\');
     return "C:" + abs;
 }

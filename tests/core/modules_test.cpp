@@ -250,7 +250,8 @@ TEST_P(Deliverable, AnswersItsOwnFileName) {
     EXPECT_EQ(call("orbel-ads-path", "\"ignored\"").printed(), lisp::prin1(lisp::makeStr(name)));
     std::string dir = name.substr(0, name.rfind('\\') + 1);
     EXPECT_EQ(call("orbel-ads-directory").printed(), lisp::prin1(lisp::makeStr(dir)));
-    EXPECT_EQ(dir.substr(0, 3), "C:\\");
+    ASSERT_GE(dir.size(), 3u);
+    EXPECT_EQ(dir.substr(1, 2), ":\\") << "a drive and its root";
 }
 
 // orb-print-errno prints the message of a code: the argument's, else *ORB-ERRNO*'s.
