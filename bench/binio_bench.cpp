@@ -1,0 +1,115 @@
+// Unbuffered writing: 100,000 single bytes with binio-fputc through the whole host path
+// (invoke message, dispatch, argument cursor, handle test, write) beside a bare write loop
+// of the same bytes. Prints the ratio plug-in / bare loop (goal <= 1.3).
+#include "lisphost/host.h"
+#include "lisphost/reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int bytesPerRun = 100000;
+
+fs::path benchRoot;
+
+const lisphost::ExtFunc& function(const char* name) {
+    return static_cast<const lisphost::ExtFunc&>(*lisp::symbolValue(name));
+}
+
+int binioOpen(const std::string& file) {
+    lisphost::CallResult r =
+        lisphost::invoke(function("binio-fopen"), lisp::readAll("\"" + file + "\" \"w+\""));
+    return r.answer == 0 && lisp::is(r.value, lisp::Kind::Int) ? lisp::intOf(r.value) : -1;
+}
+
+void BM_PluginFputc(benchmark::State& state) {
+    int h = binioOpen((benchRoot / "plugin.bin").string());
+    if (h < 0) {
+        state.SkipWithError("binio-fopen failed");
+        return;
+    }
+    const lisp::Value args = lisp::readAll(std::to_string(h) + " 65");
+    const lisp::Value handle = lisp::readAll(std::to_string(h));
+    const lisphost::ExtFunc& fputc = function("binio-fputc");
+    const lisphost::ExtFunc& rewind = function("binio-rewind");
+    for (auto _ : state) {
+        lisphost::invoke(rewind, handle);
+        for (int i = 0; i < bytesPerRun; ++i) {
+            lisphost::CallResult r = lisphost::invoke(fputc, args);
+            benchmark::DoNotOptimize(r.answer);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * bytesPerRun);
+    lisphost::invoke(function("binio-fclose"), handle);
+    if (fs::file_size(benchRoot / "plugin.bin") != bytesPerRun) state.SkipWithError("short file");
+}
+
+void BM_BareWrite(benchmark::State& state) {
+    int fd = ::open((benchRoot / "bare.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const char byte = 'A';
+    for (auto _ : state) {
+        ::lseek(fd, 0, SEEK_SET);
+        for (int i = 0; i < bytesPerRun; ++i)
+            benchmark::DoNotOptimize(::write(fd, &byte, 1));
+    }
+    state.SetItemsProcessed(state.iterations() * bytesPerRun);
+    ::close(fd);
+}
+
+BENCHMARK(BM_PluginFputc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string pattern = (fs::temp_directory_path() / "orbel-binio.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    benchRoot = pattern;
+    std::string error;
+    lisphost::App* app = lisphost::loadApp(std::string(ORBEL_BIN_DIR) + "/orbel15.arx", &error);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    lisphost::unloadApp(app);
+    fs::remove_all(benchRoot);
+
+    double plugin = reporter.times["BM_PluginFputc"], bare = reporter.times["BM_BareWrite"];
+    if (plugin > 0 && bare > 0)
+        std::printf("binio-fputc / bare write, 100,000 bytes: %.2f (goal <= 1.3)\n", plugin / bare);
+    benchmark::Shutdown();
+    return 0;
+}
