@@ -6,9 +6,7 @@
 
 #include <filesystem>
 
-using biniotest::gives;
 using biniotest::notOpen;
-using biniotest::Step;
 using orbtest::call;
 using orbtest::orbErrno;
 
