@@ -76,8 +76,10 @@ Value arxload(Args a) {
     if (path.empty()) return failure(a, "ARXLOAD", prin1(a[0]) + " not found");
     if (loadedAs(path)) return failure(a, "ARXLOAD", prin1(a[0]) + " is loaded already");
     std::string error;
-    if (!lisphost::loadApp(path, &error)) return failure(a, "ARXLOAD", error);
-    return a[0];
+    if (lisphost::loadApp(path, &error)) return a[0];
+    // The host names the file by its full path; the message names it as given.
+    if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);
+    return failure(a, "ARXLOAD", prin1(a[0]) + ": " + error);
 }
 
 Value arxunload(Args a) {

@@ -10,11 +10,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace lisphost {
 namespace {
@@ -26,8 +26,6 @@ struct State {
     Call* call = nullptr;
     ScreenSink sink;
     bool atLineStart = true;
-    std::unordered_set<const void*> records, texts;
-    long faults = 0;
 };
 
 // Outside State, so that a signal handler touches nothing but this flag.
@@ -318,28 +316,104 @@ bool breakPending() {
 // ---- Host memory
 // --------------------------------------------------------------------------------------
 
+// Every block the host hands out carries a header that says what it is, so a release can
+// tell the host's own memory from anything else and the account is two counters. Released
+// records are kept for reuse, as a call hands out and takes back a few records each time;
+// sanitizer builds free them at once so that a use after release is caught.
+namespace {
+
+enum Tag : std::uint64_t {
+    recordTag = 0x4f52424c5245434fULL,
+    textTag = 0x4f52424c54455854ULL,
+    releasedTag = 0x4f52424c44454144ULL,
+};
+
+struct alignas(16) Header {
+    std::uint64_t tag;
+};
+constexpr std::size_t headerSize = 16;
+constexpr std::size_t recordBlock = 48; // fits a record of either layout
+static_assert(sizeof(AdsRecord) <= recordBlock && sizeof(AcedRecord) <= recordBlock);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t keptRecords = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t keptRecords = 0;
+#else
+constexpr std::size_t keptRecords = 1024;
+#endif
+#else
+constexpr std::size_t keptRecords = 1024;
+#endif
+
+struct Account {
+    long records = 0, texts = 0, faults = 0;
+    std::vector<Header*> spare; // released record blocks kept for reuse
+};
+
+Account& account() {
+    static auto* a = new Account;
+    return *a;
+}
+
+Header* headerOf(void* block) {
+    return reinterpret_cast<Header*>(static_cast<char*>(block) - headerSize);
+}
+
+void* blockOf(Header* h) {
+    return reinterpret_cast<char*>(h) + headerSize;
+}
+
+Header* allocBlock(std::size_t size, Tag tag) {
+    auto* h = static_cast<Header*>(std::malloc(headerSize + size));
+    if (!h) throw std::bad_alloc();
+    h->tag = tag;
+    return h;
+}
+
+bool claim(void* block, Tag tag, const char* what) {
+    Header* h = headerOf(block);
+    if (h->tag == tag) {
+        h->tag = releasedTag;
+        return true;
+    }
+    ++account().faults;
+    std::fprintf(stderr, "lisphost: release of a %s the host never handed out (%p)\n", what, block);
+    return false;
+}
+
+} // namespace
+
 void* allocRecord(std::size_t size) {
-    void* r = std::calloc(1, size);
-    if (!r) throw std::bad_alloc();
-    state().records.insert(r);
-    return r;
+    if (size > recordBlock) throw std::bad_alloc();
+    Account& a = account();
+    Header* h;
+    if (!a.spare.empty()) {
+        h = a.spare.back();
+        a.spare.pop_back();
+        h->tag = recordTag;
+    } else {
+        h = allocBlock(recordBlock, recordTag);
+    }
+    ++a.records;
+    return std::memset(blockOf(h), 0, recordBlock);
 }
 
 void releaseRecord(void* record) {
-    if (state().records.erase(record)) {
-        std::free(record);
-    } else {
-        ++state().faults;
-        std::fprintf(stderr, "lisphost: release of a record the host never handed out (%p)\n",
-                     record);
-    }
+    if (!claim(record, recordTag, "record")) return;
+    Account& a = account();
+    --a.records;
+    if (a.spare.size() < keptRecords)
+        a.spare.push_back(headerOf(record));
+    else
+        std::free(headerOf(record));
 }
 
 char* allocText(std::size_t size) {
-    char* t = static_cast<char*>(std::malloc(size ? size : 1));
-    if (!t) throw std::bad_alloc();
-    state().texts.insert(t);
-    return t;
+    Header* h = allocBlock(size ? size : 1, textTag);
+    ++account().texts;
+    return static_cast<char*>(blockOf(h));
 }
 
 char* copyText(const char* text) {
@@ -350,18 +424,14 @@ char* copyText(const char* text) {
 }
 
 void releaseText(void* text) {
-    if (state().texts.erase(text)) {
-        std::free(text);
-    } else {
-        ++state().faults;
-        std::fprintf(stderr, "lisphost: release of a text the host never handed out (%p)\n", text);
-    }
+    if (!claim(text, textTag, "text")) return;
+    --account().texts;
+    std::free(headerOf(text));
 }
 
 Accounting accounting() {
-    auto& s = state();
-    return Accounting{static_cast<long>(s.records.size()), static_cast<long>(s.texts.size()),
-                      s.faults};
+    const Account& a = account();
+    return Accounting{a.records, a.texts, a.faults};
 }
 
 } // namespace lisphost

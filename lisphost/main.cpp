@@ -14,6 +14,7 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/select.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,7 +209,9 @@ std::string historyFile() {
 std::optional<std::string> acceptedLine;
 bool endOfInput = false;
 
+// Removing the handler here, before readline returns, keeps it from showing the prompt again.
 extern "C" void onLine(char* line) {
+    rl_callback_handler_remove();
     if (!line) {
         endOfInput = true;
         return;
@@ -219,22 +222,49 @@ extern "C" void onLine(char* line) {
 
 void discardTypedLine(CommandLine& cl) {
     rl_callback_sigcleanup();
-    rl_replace_line("", 0);
     rl_callback_handler_remove();
     lisphost::screenWrite(" *Cancel*\n");
+    rl_replace_line("", 0);
     cl.discard();
     rl_callback_handler_install(cl.prompt(), onLine);
 }
 
+// A Ctrl-C while an expression runs would show as ^C before the error report; the terminal
+// keeps it to itself for the session.
+class QuietInterrupts {
+  public:
+    QuietInterrupts() : saved_(tcgetattr(STDIN_FILENO, &old_) == 0) {
+        if (!saved_) return;
+        termios quiet = old_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    ~QuietInterrupts() {
+        if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &old_);
+    }
+    QuietInterrupts(const QuietInterrupts&) = delete;
+    QuietInterrupts& operator=(const QuietInterrupts&) = delete;
+
+  private:
+    termios old_{};
+    bool saved_;
+};
+
 void runTerminal(const std::string& banner) {
     rl_catch_signals = 0;
+    // Bracketed paste ends each line's edit with a carriage return, which would put the
+    // *Cancel* of a discarded line over its text; pasted lines arrive one by one instead.
+    rl_variable_bind("enable-bracketed-paste", "off");
     std::string history = historyFile();
     using_history();
     stifle_history(historySize);
-    if (!history.empty()) read_history(history.c_str());
-    int added = 0;
+    if (!history.empty()) {
+        read_history(history.c_str());
+        if (FILE* f = std::fopen(history.c_str(), "a")) std::fclose(f); // for append_history
+    }
 
     lisphost::screenWrite(banner + "\n");
+    QuietInterrupts quiet;
     CommandLine cl;
     rl_callback_handler_install(cl.prompt(), onLine);
     for (;;) {
@@ -251,26 +281,22 @@ void runTerminal(const std::string& banner) {
         }
         rl_callback_read_char();
         if (endOfInput) {
-            rl_callback_handler_remove();
             lisphost::screenWrite("\n");
             break;
         }
         if (!acceptedLine) continue;
         std::string line = std::move(*acceptedLine);
         acceptedLine.reset();
-        rl_callback_handler_remove();
         if (line.find_first_not_of(" \t") != std::string::npos) {
             add_history(line.c_str());
-            ++added;
+            // Each line goes to the file at once, so a session that is killed keeps its lines.
+            if (!history.empty()) append_history(1, history.c_str());
         }
         if (!cl.feed(line)) break;
         promptInterrupted = 0;
         rl_callback_handler_install(cl.prompt(), onLine);
     }
-    if (!history.empty() && added > 0) {
-        if (append_history(added, history.c_str()) != 0) write_history(history.c_str());
-        history_truncate_file(history.c_str(), historySize);
-    }
+    if (!history.empty()) history_truncate_file(history.c_str(), historySize);
 }
 
 // From a pipe: no banner, no prompts, only the echo (and errors don't end the run).

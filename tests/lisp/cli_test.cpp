@@ -1,0 +1,272 @@
+// The program: options, the deliverable it loads, echo and exit status, plug-in calls that
+// fail, Ctrl-C during a call, unloading at exit, and a terminal session under tmux.
+#include "tests/lisp/run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lisptest::lisphost;
+
+const std::string modules =
+    R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS"))";
+const std::string testApp = "(arxload \"lisptest\")";
+const std::string unloadLines = "lisptest: kUnloadDwgMsg\nlisptest: kUnloadAppMsg\n";
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    std::string input = "";
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Program : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Program, ScreenAndStatus) {
+    const Case& c = GetParam();
+    lisptest::Run r = lisphost(c.args, c.input);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+}
+
+const Case deliverables[] = {
+    {"BinioVersion", {"-e", "(binio-version)"}, "2.26\n", 0},
+    {"ModulesInLoadOrderReversed", {"-e", "*MODULES*"}, modules + "\n", 0},
+    {"Release13HasNoMassprop", {"--app", "orbel13", "-e", "(type orb-massprop)"}, "nil\n", 0},
+    {"Release15HasMassprop", {"-e", "(type orb-massprop)"}, "EXRXSUBR\n", 0},
+    {"AppByName", {"--app", "orbel14", "-e", "(arx)"}, "(\"orbel14.arx\")\n", 0},
+    {"AppByPath",
+     {"--app=" + fs::path(lisptest::program()).parent_path().string() + "/orbel13.arx", "-e",
+      "(arx)"},
+     "(\"orbel13.arx\")\n",
+     0},
+    {"NoApp", {"--no-app", "-e", "(arx)", "-e", "*MODULES*"}, "nil\nnil\n", 0},
+    {"Version", {"--version"}, "lisphost 0.5.0.6\n", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Deliverables, Program, ::testing::ValuesIn(deliverables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Case exits[] = {
+    {"ErrorEndsTheRun",
+     {"-e", "(car 1)", "-e", "(princ 1)"},
+     "; error: bad argument type: consp 1\n",
+     1},
+    {"HandledErrorEndsTheRunCleanly",
+     {"-e", "(defun *error* (m) (princ (strcat \"caught: \" m)))", "-e", "(/ 1 0)", "-e", "2"},
+     "*ERROR*\ncaught: divide by zero",
+     0},
+    {"QuitEndsTheRun", {"--no-app", "-e", "1", "-e", "(quit)", "-e", "2"}, "1\n", 0},
+    {"ExitEndsTheRun", {"--no-app", "-e", "(progn (princ \"a\") (exit) (princ \"b\"))"}, "a", 0},
+    {"MissingFile", {"--no-app", "nofile.lsp"}, "; error: LOAD failed: \"nofile.lsp\"\n", 1},
+    {"ErrorInsideEOptionText",
+     {"--no-app", "-e", "(setq a 1) (car a) (setq a 2)", "-e", "a"},
+     "1\n; error: bad argument type: consp 1\n",
+     1},
+    {"MalformedExpression", {"--no-app", "-e", "(+ 1"}, "; error: malformed list on input\n", 1},
+};
+INSTANTIATE_TEST_SUITE_P(ExitStatus, Program, ::testing::ValuesIn(exits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Case plugin[] = {
+    {"FailingCallReportsThenErrs",
+     {"-e", testApp, "-e", "(lisptest-fail \"x\")", "-e", "(princ 1)"},
+     "\"lisptest\"\n(lisptest-fail <int>) bad 1-th argument type:  no integer\n"
+     "; error: ADS request error\n" +
+         unloadLines,
+     1},
+    {"FailingCallCaught",
+     {"-e", testApp, "-e",
+      "(vl-catch-all-error-message (vl-catch-all-apply 'lisptest-fail '(\"x\")))"},
+     "\"lisptest\"\n(lisptest-fail <int>) bad 1-th argument type:  no integer\n"
+     "\"ADS request error\"\n" +
+         unloadLines,
+     0},
+    {"FailingCallSeenByErrorHandler",
+     {"-e", testApp, "-e", "(defun *error* (m) (princ (strcat \"[\" m \"]\")) (princ))", "-e",
+      "(lisptest-fail nil)"},
+     "\"lisptest\"\n*ERROR*\n(lisptest-fail <int>) bad 1-th argument type:  no integer\n"
+     "[ADS request error]" +
+         unloadLines, // the plug-in's own lines follow on
+
+     0},
+    {"ArgumentsAsRecords",
+     {"--no-app", "-e", testApp, "-e",
+      "(lisptest-types 1 -32768 32767 32768 -32769 nil t \"s\" 1.5 '(1 (2)) '(a . 2))"},
+     "\"lisptest\"\n(5003 5003 5003 5010 5010 5019 5021 5005 5001 5016 5003 5016 5003 5017 5017 "
+     "5016 5030 5018 5003 5017)\n" +
+         unloadLines,
+     0},
+    {"ExitUnloadsEveryApplication",
+     {"--no-app", "-e", testApp, "-e", "(arx)"},
+     "\"lisptest\"\n(\"lisptest.arx\")\n" + unloadLines,
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(PluginCalls, Program, ::testing::ValuesIn(plugin),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The plug-in raises SIGINT itself, as a Ctrl-C during the call would.
+const Case interrupts[] = {
+    {"BreakReachesUsrBrkUntilTheNextExpression",
+     {"--no-app", "-e", testApp, "-e", "(list (lisptest-raise) (lisptest-usrbrk))", "-e",
+      "(lisptest-usrbrk)"},
+     "\"lisptest\"\n(1 1)\n0\n" + unloadLines,
+     0},
+    {"BreakCancelsALispLoop",
+     {"--no-app", "-e", testApp, "-e", "(while t (lisptest-raise))"},
+     "\"lisptest\"\n; error: Function cancelled\n" + unloadLines,
+     1},
+    {"CancelIsCaughtOnce",
+     {"--no-app", "-e", testApp, "-e",
+      "(list (vl-catch-all-error-message (vl-catch-all-apply '(lambda () (while t "
+      "(lisptest-raise))) nil)) (repeat 3 (lisptest-usrbrk)))"},
+     "\"lisptest\"\n(\"Function cancelled\" 1)\n" + unloadLines,
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(CtrlC, Program, ::testing::ValuesIn(interrupts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// From a pipe: no banner and no prompts, the echo only; errors do not end the run.
+const Case pipes[] = {
+    {"ContinuesOverLines", {"--no-app"}, "3\n", 0, "(+ 1\n2)\n"},
+    {"SeveralOnALine", {"--no-app"}, "1\n2\n", 0, "1 2\n"},
+    {"QuietAndVoidAreNotEchoed",
+     {"--no-app"},
+     "\"lisptest\"\nx\n\"x\"\n(1 . 2)\n" + unloadLines,
+     0,
+     testApp + "\n(lisptest-void)\n(princ)\n(princ \"x\")\n'(1 . 2)\n"},
+    {"VoidIsNil",
+     {"--no-app"},
+     "\"lisptest\"\nT\n" + unloadLines,
+     0,
+     testApp + "\n(null (lisptest-void))\n"},
+    {"ErrorsDoNotEndTheRun", {"--no-app"}, "; error: divide by zero\n4\n", 0, "(/ 1 0)\n(+ 2 2)\n"},
+    {"ExtraParen", {"--no-app"}, "; error: extra right paren on input\n2\n", 0, ")\n(+ 1 1)\n"},
+    {"IncompleteAtEnd", {"--no-app"}, "; error: malformed list on input\n", 0, "(+ 1\n"},
+    {"QuitStops", {"--no-app"}, "1\n", 0, "1\n(quit)\n2\n"},
+    {"BlockCommentOverLines", {"--no-app"}, "5\n", 0, ";| a\nb |; 5\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Pipe, Program, ::testing::ValuesIn(pipes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramOptions, Diagnostics) {
+    lisptest::Run missing = lisphost({"--app", "orbel99", "-e", "1"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("lisphost: cannot find the deliverable orbel99"), std::string::npos)
+        << missing.err;
+
+    lisptest::Run unknown = lisphost({"--frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown option --frobnicate"), std::string::npos);
+
+    lisptest::Run help = lisphost({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: lisphost", 0), 0u);
+}
+
+// ---- A terminal session under tmux -------------------------------------------------------
+
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class Terminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+        socket_ = "lisptest-" + std::to_string(getpid());
+        data_ = fs::temp_directory_path() / socket_;
+        fs::create_directories(data_);
+        std::string command = "env XDG_DATA_HOME=" + data_.string() + " TERM=xterm " +
+                              lisptest::program() + " --no-app";
+        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 '" + command + "'"), 0);
+    }
+    void TearDown() override {
+        if (socket_.empty()) return;
+        tmux("kill-server");
+        fs::remove_all(data_);
+    }
+    int tmux(const std::string& args) {
+        return std::system(
+            ("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str());
+    }
+    std::string screen() {
+        return capture("tmux -L " + socket_ + " capture-pane -p -t t 2>/dev/null");
+    }
+    // Waits until the screen shows a line for which the test holds; false if it never does.
+    template <class Test> bool waitFor(Test test) {
+        for (int i = 0; i < 200; ++i) {
+            std::istringstream lines(screen());
+            for (std::string line; std::getline(lines, line);)
+                if (test(line)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    bool waitForLine(const std::string& exact) {
+        return waitFor([&](const std::string& l) {
+            return l.substr(0, l.find_last_not_of(' ') + 1) == exact;
+        });
+    }
+    std::string socket_;
+    fs::path data_;
+};
+
+TEST_F(Terminal, ExpressionContinuesOnTheNextLine) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(+ 1' Enter");
+    ASSERT_TRUE(waitForLine("(_>")) << screen();
+    tmux("send-keys -t t '2)' Enter");
+    EXPECT_TRUE(waitForLine("3")) << screen();
+}
+
+TEST_F(Terminal, CtrlCDiscardsTheLineAndHistoryIsKept) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(+ 40' Enter");
+    ASSERT_TRUE(waitForLine("(_>")) << screen();
+    tmux("send-keys -t t '(+ 5' C-c");
+    ASSERT_TRUE(waitFor([](const std::string& l) {
+        return l.find("*Cancel*") != std::string::npos;
+    })) << screen();
+    tmux("send-keys -t t '(* 2 3)' Enter");
+    EXPECT_TRUE(waitForLine("6")) << screen(); // nothing of (+ 40 is left over
+    tmux("send-keys -t t C-d");
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = tmux("has-session -t t") != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(ended) << screen();
+    std::ifstream history(data_ / "lisphost" / "history");
+    std::stringstream text;
+    text << history.rdbuf();
+    EXPECT_NE(text.str().find("(* 2 3)"), std::string::npos) << text.str();
+}
+
+} // namespace

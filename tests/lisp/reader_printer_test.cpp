@@ -1,0 +1,133 @@
+// The reader and the printer through one table: the text read, its prin1 form and, where
+// strings make them differ, its princ form.
+#include "lisphost/printer.h"
+#include "lisphost/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct Row {
+    const char* text;
+    const char* printed;
+    const char* raw = nullptr; // princ form, when it differs
+};
+
+const Row rows[] = {
+    // Integers, and literals beyond 32 bits that read as reals.
+    {"0", "0"},
+    {"-17", "-17"},
+    {"+5", "5"},
+    {"2147483647", "2147483647"},
+    {"-2147483648", "-2147483648"},
+    {"2147483648", "2.14748e+009"},
+    {"-2147483649", "-2.14748e+009"},
+    {"99999999999999999999", "1.0e+020"},
+    // Reals: %g with six digits, ".0" on whole values, three-digit exponents.
+    {"3.", "3.0"},
+    {"2.0", "2.0"},
+    {".5", "0.5"},
+    {"-0.25", "-0.25"},
+    {"1.41421356", "1.41421"},
+    {"0.3333333333", "0.333333"},
+    {"123456.7", "123457.0"},
+    {"1234567.0", "1.23457e+006"},
+    {"4294967296.0", "4.29497e+009"},
+    {"1e3", "1000.0"},
+    {"2.5E-7", "2.5e-007"},
+    {"1e100", "1.0e+100"},
+    {"-1.5e+300", "-1.5e+300"},
+    {"0.0001", "0.0001"},
+    {"0.00001", "1.0e-005"},
+    // Strings and their escapes.
+    {R"("plain")", R"("plain")", "plain"},
+    {R"("a\"b")", R"("a\"b")", "a\"b"},
+    {R"("back\\slash")", R"("back\\slash")", "back\\slash"},
+    {R"("\n\r\t")", R"("\n\r\t")", "\n\r\t"},
+    {R"("\e[0m")", R"("\e[0m")", "\x1b[0m"},
+    {R"("\101\102")", R"("AB")", "AB"},
+    {R"("\1x")", R"("\001x")", "\001x"},
+    {R"("")", R"("")", ""},
+    {"\"two\nlines\"", R"("two\nlines")", "two\nlines"},
+    // Symbols: case-insensitive, printed upper case; nil and T.
+    {"foo", "FOO"},
+    {"Foo-Bar*", "FOO-BAR*"},
+    {"nil", "nil"},
+    {"NIL", "nil"},
+    {"t", "T"},
+    {"1+", "1+"},
+    {"-", "-"},
+    {"1.2.3", "1.2.3"},
+    // Quote, lists and dotted pairs.
+    {"'x", "(QUOTE X)"},
+    {"'(1 \"a\")", R"((QUOTE (1 "a")))", "(QUOTE (1 a))"},
+    {"()", "nil"},
+    {"(1 2 3)", "(1 2 3)"},
+    {"(a . 2)", "(A . 2)"},
+    {"(1 2 . 3)", "(1 2 . 3)"},
+    {"(1 . (2 3))", "(1 2 3)"},
+    {"(1 . nil)", "(1)"},
+    {"((a . 1.5) (b))", "((A . 1.5) (B))"},
+    {"(nil t)", "(nil T)"},
+    {"(a.b)", "(A.B)"},
+    // Comments, line and block; blocks may span lines.
+    {"(a ; to the end of the line\n b)", "(A B)"},
+    {"(a ;| inline |; b)", "(A B)"},
+    {"(a ;| over\ntwo lines |; b)", "(A B)"},
+    {";| first |; 42", "42"},
+};
+
+class ReadPrint : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReadPrint, PrintedForms) {
+    const Row& row = GetParam();
+    lisp::Value v = lisp::readOne(row.text);
+    EXPECT_EQ(lisp::prin1(v), row.printed) << "read from " << row.text;
+    EXPECT_EQ(lisp::princ(v), row.raw ? row.raw : row.printed) << "read from " << row.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadPrint, ::testing::ValuesIn(rows));
+
+TEST(ReadPrint, Prin1FormReadsBack) {
+    for (const Row& row : rows) {
+        std::string once = lisp::prin1(lisp::readOne(row.text));
+        if (once.find("e+0") != std::string::npos || once.find("e-0") != std::string::npos)
+            continue; // six digits lose precision; the text itself reads back
+        EXPECT_EQ(lisp::prin1(lisp::readOne(once)), once) << row.text;
+    }
+}
+
+TEST(ReadPrint, IncompleteAndMalformedText) {
+    struct Case {
+        const char* text;
+        lisp::Reader::Status status;
+    };
+    const Case cases[] = {
+        {"(1 2", lisp::Reader::Status::Incomplete},
+        {"\"open", lisp::Reader::Status::Incomplete},
+        {"(a ;| never closed", lisp::Reader::Status::Incomplete},
+        {"'", lisp::Reader::Status::Incomplete},
+        {")", lisp::Reader::Status::Error},
+        {"(1 . 2 3)", lisp::Reader::Status::Error},
+        {"   ; only a comment", lisp::Reader::Status::End},
+    };
+    for (const Case& c : cases) {
+        lisp::Reader reader(c.text);
+        lisp::Value v;
+        EXPECT_EQ(reader.next(v), c.status) << c.text;
+    }
+}
+
+TEST(ReadPrint, IncompleteTextLeavesTheFormToContinue) {
+    std::string text = "(+ 1 2) (+ 1";
+    lisp::Reader reader(text);
+    lisp::Value v;
+    ASSERT_EQ(reader.next(v), lisp::Reader::Status::Ok);
+    EXPECT_EQ(lisp::prin1(v), "(+ 1 2)");
+    ASSERT_EQ(reader.next(v), lisp::Reader::Status::Incomplete);
+    EXPECT_EQ(text.substr(reader.offset()), " (+ 1");
+}
+
+} // namespace

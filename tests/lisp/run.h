@@ -1,0 +1,22 @@
+// Runs the lisphost program for a test: arguments, standard input, and what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lisptest {
+
+struct Run {
+    int status = -1; // exit status, or -1 when it did not exit normally
+    std::string out, err;
+};
+
+// Runs build/.../bin/lisphost with the arguments, in the directory given (or the current
+// one), with the input text on a pipe as its standard input.
+Run lisphost(const std::vector<std::string>& args, const std::string& input = "",
+             const std::string& dir = "");
+
+// The program file.
+std::string program();
+
+} // namespace lisptest

@@ -1,0 +1,3 @@
+(setq failing-before t)
+(car 1)
+(setq failing-after t)

@@ -1,0 +1,2 @@
+(setq unclosed-first t)
+(list 1
