@@ -11,8 +11,10 @@ ArgCursor argCursor;
 void argBegin(const char* usage) {
     acedRetVoid();
     argCursor.number = 1;
-    std::strncpy(argCursor.usage, usage, sizeof argCursor.usage - 1);
-    argCursor.usage[sizeof argCursor.usage - 1] = '\0';
+    // A usage text too long for the buffer is cut; the copy stops at the terminator.
+    std::size_t n = strnlen(usage, sizeof argCursor.usage - 1);
+    std::memcpy(argCursor.usage, usage, n);
+    argCursor.usage[n] = '\0';
     argCursor.current = acedGetArgs();
 }
 

@@ -56,9 +56,10 @@ int openFailed() {
 
 } // namespace
 
+// The runtime's own descriptor test: exactly the descriptors it has open pass, and a write
+// of one byte then costs the write alone (a status call between writes costs as much again).
 bool handleIsOpen(int handle) {
-    struct crt::_stat status;
-    return crt::_fstat(handle, &status) != -1;
+    return crt::_get_osfhandle(handle) != -1;
 }
 
 void closeAllFiles() {

@@ -88,6 +88,9 @@ int _write(int fd, const void* buffer, unsigned int count);
 _off_t _lseek(int fd, _off_t offset, int origin);
 _off_t _tell(int fd);
 int _fstat(int fd, struct _stat* buffer);
+// The system handle behind a runtime descriptor, or -1 (errno 9) when the runtime has no
+// such descriptor open: the runtime's own test, a lookup without a system call.
+std::intptr_t _get_osfhandle(int fd);
 // Closing 0, 1 or 2 frees the runtime's descriptor but leaves the process's stream open.
 int _close(int fd);
 

@@ -153,6 +153,12 @@ int _fstat(int fd, struct _stat* buffer) {
     return 0;
 }
 
+std::intptr_t _get_osfhandle(int fd) {
+    int sys = nativeOf(fd);
+    if (sys < 0) return detail::fail(errnum::badf);
+    return sys;
+}
+
 int _close(int fd) {
     int sys = nativeOf(fd);
     if (sys < 0) return detail::fail(errnum::badf);

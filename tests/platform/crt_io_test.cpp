@@ -172,7 +172,9 @@ TEST(CrtDescriptors, LowestFreeNumberIsHandedOut) {
     EXPECT_EQ(third, first + 2);
     _close(second);
     EXPECT_EQ(_open("a", modeR, 0), second);
+    EXPECT_GE(_get_osfhandle(first), 0);
     _close(first);
+    EXPECT_EQ(_get_osfhandle(first), -1);
     _close(second);
     _close(third);
     EXPECT_EQ(_close(third), -1);
@@ -189,6 +191,7 @@ TEST(CrtDescriptors, ForeignDescriptorsAreNotOpenInTheRuntime) {
     struct _stat st;
     EXPECT_EQ(_fstat(foreign, &st), -1);
     EXPECT_EQ(lastErrno(), errnum::badf);
+    EXPECT_EQ(_get_osfhandle(foreign), -1);
     EXPECT_EQ(_write(foreign, "x", 1), -1);
     EXPECT_EQ(lastErrno(), errnum::badf);
     EXPECT_EQ(_lseek(foreign, 0, _SEEK_END), -1);
@@ -196,14 +199,18 @@ TEST(CrtDescriptors, ForeignDescriptorsAreNotOpenInTheRuntime) {
     EXPECT_EQ(::fcntl(foreign, F_GETFD), FD_CLOEXEC); // still open
     ::close(foreign);
     EXPECT_EQ(dir.read("host.db"), "precious");
-    for (int fd : {-1, 255, 2048, 1 << 30})
+    for (int fd : {-1, 255, 2048, 1 << 30}) {
         EXPECT_EQ(_fstat(fd, &st), -1) << fd;
+        EXPECT_EQ(_get_osfhandle(fd), -1) << fd;
+    }
 }
 
 TEST(CrtDescriptors, StandardStreamsAreOpen) {
     struct _stat st;
-    for (int fd : {0, 1, 2})
+    for (int fd : {0, 1, 2}) {
         EXPECT_EQ(_fstat(fd, &st), 0) << fd;
+        EXPECT_EQ(_get_osfhandle(fd), fd) << fd;
+    }
     EXPECT_EQ(_write(2, "", 0), 0);
 }
 
