@@ -226,7 +226,7 @@ CallResult invoke(const ExtFunc& fn, const Value& args) {
     auto& s = state();
     Call call;
     call.code = fn.code;
-    call.args = args;
+    call.args = &args;
     Call* outer = s.call;
     s.call = &call;
     int answer = sendMessage(fn.app, 5); // kInvkSubrMsg

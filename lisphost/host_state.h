@@ -25,7 +25,7 @@ struct App {
 // in each layout once asked for) and the result set so far.
 struct Call {
     int code = -1;
-    Value args;
+    const Value* args = nullptr; // the caller's, for the length of the call
     AdsRecord* adsArgs = nullptr;
     AcedRecord* acedArgs = nullptr;
     bool hasValue = false;

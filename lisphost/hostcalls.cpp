@@ -15,13 +15,13 @@ template <class R> R* callArgs();
 template <> AdsRecord* callArgs<AdsRecord>() {
     Call* c = currentCall();
     if (!c) return nullptr;
-    if (!c->adsArgs) c->adsArgs = encodeItems<AdsRecord>(c->args);
+    if (!c->adsArgs) c->adsArgs = encodeItems<AdsRecord>(*c->args);
     return c->adsArgs;
 }
 template <> AcedRecord* callArgs<AcedRecord>() {
     Call* c = currentCall();
     if (!c) return nullptr;
-    if (!c->acedArgs) c->acedArgs = encodeItems<AcedRecord>(c->args);
+    if (!c->acedArgs) c->acedArgs = encodeItems<AcedRecord>(*c->args);
     return c->acedArgs;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace lisp {
 namespace {
@@ -17,9 +18,19 @@ std::unordered_map<std::string, Value>& symbolTable() {
 
 } // namespace
 
+// Small integers are shared: they are what most calls pass and answer.
 Value makeInt(std::int32_t v) {
+    constexpr std::int32_t low = -128, high = 1023;
+    static const auto* small = [] {
+        auto* table = new std::vector<Value>;
+        for (std::int32_t i = low; i <= high; ++i)
+            table->push_back(std::make_shared<Int>(i));
+        return table;
+    }();
+    if (v >= low && v <= high) return (*small)[static_cast<std::size_t>(v - low)];
     return std::make_shared<Int>(v);
 }
+
 Value makeReal(double v) {
     return std::make_shared<Real>(v);
 }
@@ -60,33 +71,11 @@ const Value& T() {
     return t;
 }
 
-static void expect(const Value& v, Kind k, const char* what) {
-    if (!is(v, k)) throw std::logic_error(std::string("lisp value is not ") + what);
-}
-
-std::int32_t intOf(const Value& v) {
-    expect(v, Kind::Int, "an integer");
-    return static_cast<const Int&>(*v).value;
-}
-
-double realOf(const Value& v) {
-    expect(v, Kind::Real, "a real");
-    return static_cast<const Real&>(*v).value;
-}
-
-const std::string& strOf(const Value& v) {
-    expect(v, Kind::Str, "a string");
-    return static_cast<const Str&>(*v).value;
-}
-
-Sym& symOf(const Value& v) {
-    expect(v, Kind::Sym, "a symbol");
-    return static_cast<Sym&>(*v);
-}
-
-Cons& consOf(const Value& v) {
-    expect(v, Kind::Cons, "a list");
-    return static_cast<Cons&>(*v);
+void kindFault(Kind expected) {
+    static const char* const names[] = {
+        "an integer",     "a real",     "a string",   "a symbol",           "a list",
+        "an entity name", "a built-in", "a function", "a plug-in function", "a value"};
+    throw std::logic_error(std::string("lisp value is not ") + names[static_cast<int>(expected)]);
 }
 
 Value symbolValue(std::string_view name) {

@@ -93,11 +93,28 @@ inline bool isList(const Value& v) {
     return !v || v->kind == Kind::Cons;
 }
 
-std::int32_t intOf(const Value& v);
-double realOf(const Value& v);
-const std::string& strOf(const Value& v);
-Sym& symOf(const Value& v);
-Cons& consOf(const Value& v);
+// The accessors check the kind; a wrong one is a fault of the host's own code.
+[[noreturn]] void kindFault(Kind expected);
+inline Object& checked(const Value& v, Kind k) {
+    if (!v || v->kind != k) [[unlikely]]
+        kindFault(k);
+    return *v;
+}
+inline std::int32_t intOf(const Value& v) {
+    return static_cast<Int&>(checked(v, Kind::Int)).value;
+}
+inline double realOf(const Value& v) {
+    return static_cast<Real&>(checked(v, Kind::Real)).value;
+}
+inline const std::string& strOf(const Value& v) {
+    return static_cast<Str&>(checked(v, Kind::Str)).value;
+}
+inline Sym& symOf(const Value& v) {
+    return static_cast<Sym&>(checked(v, Kind::Sym));
+}
+inline Cons& consOf(const Value& v) {
+    return static_cast<Cons&>(checked(v, Kind::Cons));
+}
 inline const Value& car(const Value& v) {
     return consOf(v).car;
 }
