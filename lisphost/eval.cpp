@@ -4,6 +4,8 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -11,10 +13,26 @@
 namespace lisp {
 namespace {
 
-// Nesting of eval beyond which an error stops the recursion before the stack runs out.
-constexpr int maxDepth = 8000;
+// Where the running top-level expression's stack starts, and how much of the stack the
+// evaluation may use: three quarters of the process's limit, the rest kept for *error*
+// handlers and plug-in calls.
+std::uintptr_t stackBase = 0;
 
-int depth = 0;
+std::uintptr_t framePosition() {
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+std::uintptr_t stackBudget() {
+    static const std::uintptr_t budget = [] {
+        constexpr rlim_t fallback = 8u << 20, ceiling = 256u << 20;
+        rlimit limit{};
+        rlim_t size = getrlimit(RLIMIT_STACK, &limit) == 0 ? limit.rlim_cur : fallback;
+        if (size == RLIM_INFINITY || size > ceiling) size = ceiling;
+        return static_cast<std::uintptr_t>(size / 4 * 3);
+    }();
+    return budget;
+}
+
 int catchDepth = 0; // vl-catch-all-apply frames around the running code
 bool inErrorHandler = false;
 bool voidResult = false;
@@ -23,19 +41,14 @@ std::atomic<int> breakRequests{0}; // counted by the signal handler
 int breaksHandled = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 
-class DepthGuard {
-  public:
-    DepthGuard() {
-        if (++depth > maxDepth) {
-            --depth;
-            // Straight to the handlers: running *error* this deep would overflow again.
-            throw Error("internal stack limit reached (simulated)");
-        }
-    }
-    ~DepthGuard() { --depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
+// Stops a recursion with an error before it overflows the stack.
+void checkStack() {
+    std::uintptr_t here = framePosition();
+    if (!stackBase) stackBase = here;
+    std::uintptr_t used = stackBase > here ? stackBase - here : here - stackBase;
+    // Straight to the handlers: running *error* this deep could overflow after all.
+    if (used > stackBudget()) throw Error("internal stack limit reached (simulated)");
+}
 
 std::string addressed(const char* kind, const void* self, const std::string& name) {
     char buf[64];
@@ -183,10 +196,7 @@ Value eval(const Value& form) {
     if (!form) return nullptr;
     switch (form->kind) {
     case Kind::Sym: voidResult = false; return symOf(form).value;
-    case Kind::Cons: {
-        DepthGuard guard;
-        return evalCall(form);
-    }
+    case Kind::Cons: checkStack(); return evalCall(form);
     default: voidResult = false; return form;
     }
 }
@@ -300,7 +310,7 @@ void beginExpression() {
     lisphost::setBreak(false);
     breaksHandled = breakRequests.load();
     voidResult = false;
-    depth = 0;
+    stackBase = framePosition();
     catchDepth = 0;
     inErrorHandler = false;
 }

@@ -180,6 +180,14 @@ TEST(ProgramOptions, Diagnostics) {
     EXPECT_EQ(help.out.rfind("Usage: lisphost", 0), 0u);
 }
 
+TEST(Tour, RunsToItsEnd) {
+    lisptest::Run r = lisphost({LISP_EXAMPLES_DIR "/tour.lsp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("; error"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nEnd of the tour.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 // ---- A terminal session under tmux -------------------------------------------------------
 
 std::string capture(const std::string& command) {
