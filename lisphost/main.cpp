@@ -294,6 +294,7 @@ void runTerminal(const std::string& banner) {
         }
         if (!cl.feed(line)) break;
         promptInterrupted = 0;
+        lisp::freshLine(); // the prompt after text that did not end its line
         rl_callback_handler_install(cl.prompt(), onLine);
     }
     if (!history.empty()) history_truncate_file(history.c_str(), historySize);
