@@ -47,7 +47,46 @@
 (princ "(orb-print-errno) prints:")
 (orb-print-errno)
 
-;; Without vl-catch-all-apply, such a failure ends a script with "; error: ADS request
-;; error" and exit status 1; at the command line it ends only the expression typed.
+;; 6. BINIO: unbuffered binary files through integer handles. A handle is what
+;;    binio-fopen answers; every value is written least significant byte first.
+(setq dir "/tmp/orbel-tour")
+(orb-%mkdir dir)
+(setq name (strcat dir "/plan.bin"))
+(setq f (binio-fopen name "w+"))
+(show "handle" f)
+(binio-fputc f '(79 82 66))           ; three bytes
+(binio-fputint f 513)                 ; 16 bits: 01 02
+(binio-fputlong f 100000)             ; 32 bits
+(binio-fputreal f 2.5)                ; 8 bytes of the double
+(binio-fputs f "zero-terminated")     ; the text and a zero byte
+(binio-fputstring f "a text line")    ; the line and CR LF
+(show "position after writing" (binio-ftell f))
+(binio-fclose f)
+
+(setq f (binio-fopen name "r"))
+(show "three bytes" (list (binio-fgetc f) (binio-fgetc f) (binio-fgetc f)))
+(show "16 bits" (binio-fgetint f))
+(show "32 bits" (binio-fgetlong f))
+(show "a real" (binio-fgetreal f))
+(show "a string" (binio-fgets f))
+(show "a line" (binio-fgetstring f))
+(show "at the end" (binio-fgetc f))
+(binio-fclose f)
+(show "a real as two 32-bit halves" (binio-%double->2long 1.0))
+
+;; 7. FILEEXT: the file system as the plug-in sees it, through Windows names.
+(show "size" (orb-%file-size name))
+(show "a directory?" (orb-%file-directory-p dir))
+(show "attributes" (orb-%file-attrib name))
+(show "full path" (orb-%fullpath name))
+(show "files in it" (orb-%directory-files dir "*.*"))
+(show "drives" (orb-%get-drives-string))
+(show "system version" (orb-sys-version))
+(orb-file-delete name)
+(orb-%rmdir dir)
+(show "gone" (orb-%file-directory-p dir))
+
+;; Without vl-catch-all-apply, such a failure as in step 4 ends a script with "; error: ADS
+;; request error" and exit status 1; at the command line it ends only the expression typed.
 (princ "\nEnd of the tour.\n")
 (princ)
