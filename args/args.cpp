@@ -11,10 +11,15 @@ ArgCursor argCursor;
 void argBegin(const char* usage) {
     acedRetVoid();
     argCursor.number = 1;
-    // A usage text too long for the buffer is cut; the copy stops at the terminator.
-    std::size_t n = strnlen(usage, sizeof argCursor.usage - 1);
-    std::memcpy(argCursor.usage, usage, n);
-    argCursor.usage[n] = '\0';
+    // Only argBegin writes the buffer, so a call of the same function as the last one finds
+    // its usage text there already. A text too long for the buffer is cut.
+    static const char* copied = nullptr;
+    if (usage != copied) {
+        std::size_t n = strnlen(usage, sizeof argCursor.usage - 1);
+        std::memcpy(argCursor.usage, usage, n);
+        argCursor.usage[n] = '\0';
+        copied = usage;
+    }
     argCursor.current = acedGetArgs();
 }
 

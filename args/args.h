@@ -14,11 +14,12 @@
 struct ArgCursor {
     struct resbuf* current; // the record the next reader looks at; the host's
     std::int32_t number;    // 1-based number of that argument
-    char usage[124];        // the running function's usage text, cut to fit
+    char usage[124];        // the running function's usage text, cut to fit; read only
 };
 extern ArgCursor argCursor;
 
-// Opens the cursor for the running call and presets the void result.
+// Opens the cursor for the running call and presets the void result. The usage text is the
+// function's own constant text: one that stays as it is for as long as the library is loaded.
 void argBegin(const char* usage);
 
 // Each reader takes one argument: 1 when it did, 0 when it did not (the cursor stays).

@@ -31,9 +31,11 @@ struct State {
 // Outside State, so that a signal handler touches nothing but this flag.
 volatile std::sig_atomic_t breakFlag = 0;
 
-State& state() {
-    static auto* s = new State;
-    return *s;
+// Made when the library is loaded and never torn down: applications may still call in
+// while the process exits.
+State& theState = *new State;
+inline State& state() {
+    return theState;
 }
 
 // Makes an application the one the host talks to for as long as the scope lasts.
