@@ -237,6 +237,30 @@ TEST_F(Probe, LongUsageTextIsCutToTheBuffer) {
     EXPECT_EQ(screen, std::string(123, 'u') + " bad 1-th argument type:  no not-empty list\n");
 }
 
+// ---- The application's directory ---------------------------------------------------------
+
+TEST(AppDirectory, DriveAndDirectoryOfTheFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"X.ARX", ""},
+        {"C:X.ARX", "C:"},
+        {"C:\\APPS\\LIB\\X.ARX", "C:\\APPS\\LIB\\"},
+        {"\\APPS\\X.ARX", "\\APPS\\"},
+        {"D:/apps/lib/x.arx", "D:/apps/lib/"},
+        {"C:\\APPS/LIB\\", "C:\\APPS/LIB\\"},
+    };
+    for (const auto& [name, directory] : cases) {
+        probeBody = [] { return orbel_ads_directory(); };
+        lisphost::App* app = lisphost::attachApp(name, probeEntry, 15, nullptr);
+        ASSERT_NE(app, nullptr);
+        lisphost::CallResult r = lisphost::invoke("probe", nullptr);
+        EXPECT_EQ(lisp::prin1(r.value), lisp::prin1(lisp::makeStr(directory))) << name;
+        probeBody = [] { return orbel_ads_path(); };
+        r = lisphost::invoke("probe", nullptr);
+        EXPECT_EQ(lisp::prin1(r.value), lisp::prin1(lisp::makeStr(name))) << name;
+        lisphost::unloadApp(app);
+    }
+}
+
 // ---- Results -------------------------------------------------------------------------------
 
 struct NumberCase {
