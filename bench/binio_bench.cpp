@@ -1,6 +1,7 @@
 // Unbuffered writing: 100,000 single bytes with binio-fputc through the whole host path
 // (invoke message, dispatch, argument cursor, handle test, write) beside a bare write loop
 // of the same bytes. Prints the ratio plug-in / bare loop (goal <= 1.3).
+#include "bench/ratio_reporter.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 
@@ -73,18 +74,6 @@ void BM_BareWrite(benchmark::State& state) {
 
 BENCHMARK(BM_PluginFputc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // dispatch, search, result chain to Lisp values) beside a bare readdir loop over the same
 // directories of 10,000 and 100,000 entries. Prints the two ratios the listing is held to:
 // plug-in / bare loop at 100,000 (goal <= 3) and plug-in 100,000 / 10,000 (goal <= 12).
+#include "bench/ratio_reporter.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 
@@ -79,18 +80,6 @@ void BM_Readdir(benchmark::State& state) {
 
 BENCHMARK(BM_Plugin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Readdir)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
