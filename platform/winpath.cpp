@@ -35,13 +35,13 @@ std::string canonicalDir(std::string_view dir) {
 
 // "D=/mnt/data;E=/srv/e": entries that are not a letter, `=` and an absolute path are
 // skipped; a later entry for a letter replaces an earlier one.
-DriveTable parseDrives(std::string_view spec) {
+DriveTable parseDrives(std::string_view setting) {
     DriveTable table;
     table['C' - 'A'] = "/";
-    while (!spec.empty()) {
-        size_t end = spec.find(';');
-        std::string_view entry = spec.substr(0, end);
-        spec = end == std::string_view::npos ? std::string_view{} : spec.substr(end + 1);
+    while (!setting.empty()) {
+        size_t end = setting.find(';');
+        std::string_view entry = setting.substr(0, end);
+        setting = end == std::string_view::npos ? std::string_view{} : setting.substr(end + 1);
         if (entry.size() >= 3 && isLetter(entry[0]) && entry[1] == '=' && entry[2] == '/')
             table[upper(entry[0]) - 'A'] = canonicalDir(entry.substr(2));
     }
@@ -50,13 +50,13 @@ DriveTable parseDrives(std::string_view spec) {
 
 // Parsed again only when the variable changes, so tests may set it at any time.
 const DriveTable& drives() {
-    static std::string lastSpec;
-    static DriveTable table = parseDrives(lastSpec);
+    static std::string lastSetting;
+    static DriveTable table = parseDrives(lastSetting);
     const char* env = std::getenv("ORBEL_DRIVES");
-    std::string_view spec = env ? env : "";
-    if (spec != lastSpec) {
-        lastSpec = spec;
-        table = parseDrives(spec);
+    std::string_view setting = env ? env : "";
+    if (setting != lastSetting) {
+        lastSetting = setting;
+        table = parseDrives(setting);
     }
     return table;
 }
