@@ -3,6 +3,9 @@
 #include "tests/fileext/fixture.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using orbtest::call;
@@ -122,6 +125,7 @@ TEST_P(FileQueries, CdateOfSecondsInLocalTime) {
         {"ORB-1", "-1", 19700101.005959},
         {"UTC0", "0", 19700101.0},
         {"UTC0", "2147483647", 20380119.031407},
+        {"UTC0", "-2147483648", 19011213.204552},                 // the earliest count there is
         {"ORB-1ORBS,M3.5.0,M10.5.0/3", "993988800", 20010701.14}, // summer time, UTC+2
         {"ORB-1ORBS,M3.5.0,M10.5.0/3", "983678767", 20010304.050607},
     };
@@ -130,6 +134,37 @@ TEST_P(FileQueries, CdateOfSecondsInLocalTime) {
         orbtest::Reply r = call("orb-%internal-time->cdate", c.seconds);
         EXPECT_EQ(r.resultType, RTREAL) << c.zone << " " << c.seconds;
         EXPECT_NEAR(numberOf(r), c.cdate, 1e-8) << c.zone << " " << c.seconds;
+    }
+}
+
+// Every second of a day, after 1970 and before it, reads back as its own digits: the
+// nearest double to YYYYMMDD.HHMMSS or one next to it, so six decimals give the time.
+TEST_P(FileQueries, CdateDigitsForEverySecondOfADay) {
+    setZone("UTC0");
+    struct Day {
+        long long start;
+        const char* date;
+    };
+    const Day days[] = {{983664000, "20010304"}, {-86400, "19691231"}};
+    for (const Day& day : days) {
+        int wrong = 0;
+        for (int s = 0; s < 86400; ++s) {
+            lisphost::CallResult r = lisphost::invoke(
+                "orb-%internal-time->cdate",
+                lisp::cons(lisp::makeInt(static_cast<std::int32_t>(day.start + s)), nullptr));
+            char digits[32], shown[32];
+            std::snprintf(digits, sizeof digits, "%s.%02d%02d%02d", day.date, s / 3600, s / 60 % 60,
+                          s % 60);
+            double want = std::strtod(digits, nullptr);
+            double got =
+                r.hasValue && lisp::is(r.value, lisp::Kind::Real) ? lisp::realOf(r.value) : 0.0;
+            std::snprintf(shown, sizeof shown, "%.6f", got);
+            bool near =
+                got == want || got == std::nextafter(want, 0.0) || got == std::nextafter(want, 1e9);
+            if ((!near || std::string(shown) != digits) && ++wrong <= 3)
+                ADD_FAILURE() << digits << " gave " << shown;
+        }
+        EXPECT_EQ(wrong, 0) << day.date;
     }
 }
 
