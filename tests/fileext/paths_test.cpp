@@ -87,6 +87,14 @@ TEST_P(Paths, CurrentDirectory) {
     orbtest::Reply deep = call("orb-%current-path");
     EXPECT_TRUE(deep.ok());
     EXPECT_EQ(deep.printed(), "<void>");
+    // A current directory that no longer exists has no name: no result either.
+    fs::current_path(root);
+    fs::create_directory(root / "gone");
+    fs::current_path(root / "gone");
+    fs::remove(root / "gone");
+    orbtest::Reply gone = call("orb-%current-path");
+    EXPECT_TRUE(gone.ok());
+    EXPECT_EQ(gone.printed(), "<void>");
 }
 
 TEST_P(Paths, DriveLetters) {
