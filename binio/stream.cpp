@@ -77,6 +77,8 @@ int binio_read_char() {
 
 // One byte back; the answer is the byte before the new position. At position 1 the step
 // back is made and there is no such byte; at position 0 nothing moves. Neither reads ahead.
+// When that byte does not arrive (a handle open for writing only, a position past the end
+// of the file), the step back is still one byte: the position never moves back by two.
 int binio_unread_char() {
     argBegin("(binio-unread-char char file)");
     std::int32_t ignored;
@@ -91,7 +93,10 @@ int binio_unread_char() {
         return RSRSLT;
     }
     unsigned char c;
-    if (readByte(fd, &c)) acedRetInt(c);
+    if (readByte(fd, &c))
+        acedRetInt(c);
+    else
+        crt::_lseek(fd, 1, crt::_SEEK_CUR);
     return RSRSLT;
 }
 

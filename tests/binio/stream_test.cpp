@@ -76,6 +76,45 @@ TEST_P(Stream, PositionsAfterEachCall) {
     EXPECT_EQ(orbErrno(), "nil");
 }
 
+// binio-unread-char steps back one byte at most (Part 3.4, State and lifecycle), also when
+// the byte before the new position cannot be read: on a handle open for writing only, or at
+// a position past the end of the file. It then answers no value.
+struct UnreadCase {
+    std::string mode;
+    std::vector<Step> steps;
+};
+
+TEST_P(Stream, UnreadStepsBackOneByteWhenNothingArrives) {
+    const UnreadCase cases[] = {
+        {"w",
+         {{"binio-fseek", "$ 4", "4"},
+          {"binio-unread-char", "0 $"},
+          {"binio-ftell", "$", "3"},
+          {"binio-unread-char", "0 $"},
+          {"binio-ftell", "$", "2"}}},
+        {"a", {{"binio-fputc", "$ 65"}, {"binio-unread-char", "0 $"}, {"binio-ftell", "$", "6"}}},
+        {"r",
+         {{"binio-fseek", "$ 100", "100"},
+          {"binio-unread-char", "0 $"},
+          {"binio-ftell", "$", "99"},
+          {"binio-fseek", "$ 8", "8"}, // two past the end: the byte at 6 does not exist
+          {"binio-unread-char", "0 $"},
+          {"binio-ftell", "$", "7"},
+          {"binio-unread-char", "0 $", "102"}, // one past the end: the last byte precedes
+          {"binio-ftell", "$", "6"},
+          {"binio-unread-char", "0 $", "101"},
+          {"binio-ftell", "$", "5"}}},
+    };
+    for (const UnreadCase& c : cases) {
+        SCOPED_TRACE("mode " + c.mode);
+        writeFile("f", "abcdef");
+        int h = open("f", c.mode);
+        run(c.steps, h);
+        close(h);
+    }
+    EXPECT_EQ(orbErrno(), "nil");
+}
+
 // A peek reads ahead and gives the bytes back; what it leaves is what the readers see.
 TEST_P(Stream, PeekThenTheReaders) {
     writeFile("f", " \tab\r\ncd");

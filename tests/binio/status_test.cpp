@@ -1,0 +1,189 @@
+// The handlers' own statuses, which the entry point folds into kRetOK and kRetError: BINIO
+// compiled into the test and hosted in-process, each handler run as the body of a probe
+// function. RTCAN after a user break in binio-fputreal, RSRSLT with no value where Parts 3.3
+// and 3.4 end a bad handle normally, RSERR elsewhere.
+#include "args/args.h"
+#include "binio/binio.h"
+#include "lisphost/host.h"
+#include "lisphost/printer.h"
+#include "lisphost/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int (*probeHandler)() = nullptr;
+int probeStatus = 0;
+
+int probeEntry(int message, void*) {
+    if (message == AcRx::kLoadDwgMsg) acedDefun("binio-probe", 0);
+    if (message == AcRx::kInvkSubrMsg) {
+        probeStatus = probeHandler();
+        return probeStatus == RSRSLT ? AcRx::kRetOK : AcRx::kRetError;
+    }
+    return AcRx::kRetOK;
+}
+
+struct Outcome {
+    int status = 0;
+    bool hasValue = false;
+    std::string value; // prin1 form, "<void>" for no value
+    std::string screen;
+};
+
+class Status : public ::testing::Test {
+  protected:
+    lisphost::App* app = nullptr;
+    lisphost::Accounting before;
+    std::string dir;
+
+    void SetUp() override {
+        before = lisphost::accounting();
+        app = lisphost::attachApp("BINIOPROBE.ARX", probeEntry, 15, nullptr);
+        ASSERT_NE(app, nullptr);
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "binio-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        lisphost::setBreak(false);
+        run(binio_fcloseall, "");
+        lisphost::unloadApp(app);
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        EXPECT_EQ(lisphost::accounting().records, before.records);
+        EXPECT_EQ(lisphost::accounting().texts, before.texts);
+        EXPECT_EQ(lisphost::accounting().faults, 0);
+        std::filesystem::remove_all(dir);
+    }
+
+    // Runs a handler with arguments read from text.
+    Outcome run(int (*handler)(), const std::string& args) {
+        probeHandler = handler;
+        probeStatus = 0;
+        lisphost::ScreenCapture screen;
+        lisphost::CallResult r = lisphost::invoke("binio-probe", lisp::readAll(args));
+        return {probeStatus, r.hasValue, r.hasValue ? lisp::prin1(r.value) : "<void>",
+                screen.take()};
+    }
+
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A handle of the test's own runtime, through binio-fopen.
+    int open(const std::string& name, const std::string& bytes, const std::string& mode) {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        Outcome o = run(binio_fopen, "\"" + file(name) + "\" \"" + mode + "\"");
+        EXPECT_EQ(o.status, RSRSLT) << o.screen;
+        return o.hasValue ? std::atoi(o.value.c_str()) : -1;
+    }
+};
+
+std::string errnoText() {
+    return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*"));
+}
+
+// Part 3.2: the break is asked for after the handle rule and ends the call with RTCAN at
+// once: nothing written, no message, *ORB-ERRNO* as it was.
+TEST_F(Status, BreakEndsFputrealWithRtcan) {
+    int h = open("out", "", "w+");
+    const std::string handle = std::to_string(h);
+    lisphost::setBreak(true);
+    Outcome o = run(binio_fputreal, handle + " 1.0");
+    EXPECT_EQ(o.status, RTCAN);
+    EXPECT_EQ(o.value, "<void>");
+    EXPECT_EQ(o.screen, "");
+    EXPECT_EQ(errnoText(), "nil");
+    o = run(binio_fputreal, handle + " (1.0 2.0)");
+    EXPECT_EQ(o.status, RTCAN);
+
+    // A bad handle is the handle rule's, break or no break.
+    o = run(binio_fputreal, "250 1.0");
+    EXPECT_EQ(o.status, RSERR);
+    EXPECT_EQ(o.screen, "(binio-fputreal <file> <real>|<list-of-reals>) file was not open\n");
+    EXPECT_EQ(errnoText(), "103");
+    lisphost::setBreak(false);
+
+    // The other writers do not ask.
+    lisphost::setBreak(true);
+    EXPECT_EQ(run(binio_fputc, handle + " 65").status, RSRSLT);
+    lisphost::setBreak(false);
+    EXPECT_EQ(run(binio_fputreal, handle + " 1.0").status, RSRSLT);
+    run(binio_fclose, handle);
+    EXPECT_EQ(readFile("out"), std::string("A\0\0\0\0\0\0\xF0\x3F", 9));
+}
+
+struct StatusCase {
+    int (*handler)();
+    const char* name;
+    std::string args; // $ for an open handle
+    int status;
+    std::string value = "<void>";
+};
+
+// What each handler returns, by the Parts' failure rules, on a handle that is not open (250)
+// and on argument errors.
+TEST_F(Status, HandlerStatuses) {
+    const StatusCase cases[] = {
+        {binio_fclose, "fclose", "250", RSERR},
+        {binio_fseek, "fseek", "250 0", RSERR},
+        {binio_fseek, "fseek", "$ x", RSERR},
+        {binio_ftell, "ftell", "250", RSERR},
+        {binio_rewind, "rewind", "250", RSERR},
+        {binio_fputc, "fputc", "250 1", RSERR},
+        {binio_fputc, "fputc", "$ nil", RSERR},
+        {binio_fputint, "fputint", "250 1", RSERR},
+        {binio_fputlong, "fputlong", "250 1", RSERR},
+        {binio_fputreal, "fputreal", "250 1.0", RSERR},
+        {binio_fputreal, "fputreal", "$ 1", RSERR},
+        {binio_fputs, "fputs", "250 \"a\"", RSERR},
+        {binio_fputstring, "fputstring", "250 \"a\"", RSERR},
+        {binio_fgetc, "fgetc", "250", RSERR},
+        {binio_fgetint, "fgetint", "250", RSERR},
+        {binio_fgetlong, "fgetlong", "250", RSERR},
+        {binio_fgetreal, "fgetreal", "250", RSRSLT},
+        {binio_fgetreal, "fgetreal", "\"h\"", RSRSLT},
+        {binio_fgets, "fgets", "250", RSRSLT},
+        {binio_fgets, "fgets", "\"h\"", RSRSLT},
+        {binio_fgetstring, "fgetstring", "250", RSERR},
+        {binio_read_char, "read-char", "250", RSRSLT, "0"},
+        {binio_read_char, "read-char", "250 nil 7", RSRSLT, "7"},
+        {binio_read_char, "read-char", "250 T", RSERR},
+        {binio_read_char, "read-char", "\"h\"", RSERR},
+        {binio_peek_char, "peek-char", "nil 250 nil 7", RSRSLT, "7"},
+        {binio_peek_char, "peek-char", "nil 250 T", RSERR},
+        {binio_unread_char, "unread-char", "0 250", RSERR},
+        {binio_unread_char, "unread-char", "\"a\" $", RSERR},
+        {binio_double_to_2long, "%double->2long", "\"x\"", RSERR},
+        {binio_2long_to_double, "%2long->double", "1", RSERR},
+        {binio_fopen, "fopen", "5", RSERR},
+        {binio_fopen, "fopen", "\"x\" \"q\"", RSERR},
+        // At the end of the file: no value, the normal status.
+        {binio_fgetc, "fgetc", "$", RSRSLT},
+        {binio_fgetreal, "fgetreal", "$", RSRSLT},
+        {binio_fgets, "fgets", "$", RSRSLT, "\"\""},
+        {binio_fgetstring, "fgetstring", "$", RSRSLT, "nil"},
+        {binio_read_char, "read-char", "$ T", RSRSLT},
+        {binio_peek_char, "peek-char", "T $", RSRSLT},
+    };
+    int h = open("empty", "", "r");
+    for (const StatusCase& c : cases) {
+        std::string args = c.args;
+        if (std::size_t at = args.find('$'); at != std::string::npos)
+            args.replace(at, 1, std::to_string(h));
+        SCOPED_TRACE(std::string("binio-") + c.name + " " + args);
+        Outcome o = run(c.handler, args);
+        EXPECT_EQ(o.status, c.status) << o.screen;
+        EXPECT_EQ(o.value, c.value);
+    }
+}
+
+} // namespace
