@@ -91,7 +91,7 @@ std::string errnoText() {
     return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*"));
 }
 
-// Part 3.2: the break is asked for after the handle rule and ends the call with RTCAN at
+// binio-fputreal asks for a pending break after the handle rule and ends the call with RTCAN at
 // once: nothing written, no message, *ORB-ERRNO* as it was.
 TEST_F(Status, BreakEndsFputrealWithRtcan) {
     int h = open("out", "", "w+");

@@ -76,7 +76,7 @@ TEST_P(Stream, PositionsAfterEachCall) {
     EXPECT_EQ(orbErrno(), "nil");
 }
 
-// binio-unread-char steps back one byte at most (Part 3.4, State and lifecycle), also when
+// binio-unread-char steps back one byte at most, also when
 // the byte before the new position cannot be read: on a handle open for writing only, or at
 // a position past the end of the file. It then answers no value.
 struct UnreadCase {
