@@ -229,7 +229,7 @@ TEST_F(Probe, ArgFailPrintsUsageNumberAndMessage) {
 }
 
 TEST_F(Probe, LongUsageTextIsCutToTheBuffer) {
-    std::string usage(200, 'u');
+    static const std::string usage(200, 'u'); // usage texts live as long as the library
     std::string screen = run("", [&] {
         argBegin(usage.c_str());
         argFail(9);
