@@ -1,16 +1,19 @@
-// Windows file search: FindFirstFileA, FindNextFileA, FindClose. The directory is read once
-// and its matching names sorted the way an NTFS directory delivers them; each entry's status
-// is read when it is delivered, so a search costs one pass over the directory.
+// Windows file search: FindFirstFileA, FindNextFileA, FindClose. When a search begins, the
+// directory is read once, its matching names are sorted the way an NTFS directory delivers
+// them and every entry's status is read; FindNextFileA hands out what was found.
 #include "platform/win32_detail.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -23,10 +26,38 @@ struct CloseDir {
 };
 using DirPtr = std::unique_ptr<DIR, CloseDir>;
 
+// Names read from a directory, kept in one buffer, each followed by its terminator.
+class Names {
+  public:
+    void add(std::string_view name) {
+        spans_.push_back({text_.size(), name.size()});
+        text_.append(name);
+        text_.push_back('\0');
+    }
+    size_t size() const { return spans_.size(); }
+    std::string_view operator[](size_t i) const { return {cName(i), spans_[i].length}; }
+    const char* cName(size_t i) const { return text_.data() + spans_[i].offset; }
+
+  private:
+    struct Span {
+        size_t offset, length;
+    };
+    std::string text_;
+    std::vector<Span> spans_;
+};
+
+// An entry's find data apart from its name, made when the search begins.
+struct Found {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES; // this when the entry was gone by then
+    FILETIME created{}, accessed{}, written{};
+    std::uint64_t size = 0;
+};
+
 struct Search {
-    DirPtr dir;                     // the searched directory, for the entries' status
-    std::vector<std::string> names; // the matching entries, in delivery order
-    size_t next = 0;                // the next entry to deliver
+    Names names;                      // the matching entries, as read
+    std::vector<Found> found;         // one per name
+    std::vector<std::uint32_t> order; // indices into names, in delivery order
+    size_t next = 0;                  // the next place in order to deliver
 };
 
 // The open searches, owned here; a handle is the address of its search.
@@ -69,35 +100,118 @@ bool matches(std::string_view pattern, std::string_view name) {
     return false;
 }
 
-int rank(const std::string& name) {
-    return name == "." ? 0 : name == ".." ? 1 : 2;
+// Up to 8 upper-cased bytes, packed so that the integers compare as the texts do (bytes
+// unsigned, a shorter text first).
+std::uint64_t packUpper(std::string_view text) {
+    std::uint64_t packed = 0;
+    for (size_t i = 0; i < 8; ++i)
+        packed = packed << 8 | (i < text.size() ? static_cast<unsigned char>(upper(text[i])) : 0);
+    return packed;
+}
+
+// A name's place in delivery order: `.` and `..` first, then the first 16 upper-cased bytes,
+// packed; these settle most comparisons without reaching the name itself.
+struct SortKey {
+    int rank;
+    std::uint64_t head, tail;
+    std::uint32_t index;
+
+    SortKey(std::string_view name, std::uint32_t i)
+        : rank(name == "."    ? 0
+               : name == ".." ? 1
+                              : 2),
+          head(packUpper(name)), tail(packUpper(name.substr(std::min<size_t>(8, name.size())))),
+          index(i) {}
+};
+
+bool lessUpper(std::string_view a, std::string_view b) {
+    auto key = [](char c) { return static_cast<unsigned char>(upper(c)); };
+    return std::ranges::lexicographical_compare(a, b, {}, key, key);
 }
 
 // The order an NTFS directory delivers: `.` and `..` first, then by upper-cased name; names
-// that differ only in case (possible on Linux) keep a fixed order. Keys are made once, so
-// the sort compares plain strings.
-void sortForDelivery(std::vector<std::string>& names) {
-    struct Keyed {
-        int rank;
-        std::string key;
-        std::string* name;
-        bool operator<(const Keyed& other) const {
-            return std::tie(rank, key, *name) < std::tie(other.rank, other.key, *other.name);
-        }
+// that differ only in case (possible on Linux) keep a fixed order.
+std::vector<std::uint32_t> deliveryOrder(const Names& names) {
+    std::vector<SortKey> keys;
+    keys.reserve(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i)
+        keys.emplace_back(names[i], i);
+    std::ranges::sort(keys, [&names](const SortKey& a, const SortKey& b) {
+        if (std::tie(a.rank, a.head, a.tail) != std::tie(b.rank, b.head, b.tail))
+            return std::tie(a.rank, a.head, a.tail) < std::tie(b.rank, b.head, b.tail);
+        std::string_view x = names[a.index], y = names[b.index];
+        if (lessUpper(x, y)) return true;
+        if (lessUpper(y, x)) return false;
+        return x < y;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (const SortKey& key : keys)
+        order.push_back(key.index);
+    return order;
+}
+
+FILETIME fileTime(const native::Time& t) {
+    constexpr std::int64_t secondsFrom1601 = 11644473600;
+    std::int64_t ticks = (t.sec + secondsFrom1601) * 10000000 + t.nsec / 100;
+    std::uint64_t value = ticks > 0 ? static_cast<std::uint64_t>(ticks) : 0;
+    return {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+}
+
+// A link is described by what it points to, or by itself when that is gone.
+Found find(int dirFd, const char* name) {
+    std::optional<native::FileInfo> info = native::statAt(dirFd, name);
+    if (!info) info = native::statAt(dirFd, name, false);
+    if (!info) return {};
+    return {detail::attributesOf(*info, name), fileTime(info->changed), fileTime(info->accessed),
+            fileTime(info->written), info->isDirectory() ? 0 : info->size};
+}
+
+// Each status is a name lookup in the directory, which dominates a large search; threads
+// make those lookups side by side, each filling its own slice. Below this many entries a
+// thread costs more than it saves.
+constexpr size_t parallelFrom = 4096;
+
+unsigned threadsFor(size_t entries) {
+    if (entries < parallelFrom) return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// Fills `found`, one per name. A large search's lookups go to helper threads, joined when
+// the caller drops the answer, so that it can sort meanwhile.
+std::vector<std::jthread> startFinding(int dirFd, const Names& names, std::vector<Found>& found) {
+    found.resize(names.size());
+    auto findSlice = [dirFd, &names, &found](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            found[i] = find(dirFd, names.cName(i));
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) {
-        Keyed entry{rank(name), name, &name};
-        std::ranges::transform(entry.key, entry.key.begin(), upper);
-        keyed.push_back(std::move(entry));
+    size_t count = names.size();
+    unsigned threads = threadsFor(count);
+    std::vector<std::jthread> helpers;
+    if (threads == 1) {
+        findSlice(0, count);
+        return helpers;
     }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (Keyed& entry : keyed)
-        sorted.push_back(std::move(*entry.name));
-    names = std::move(sorted);
+    helpers.reserve(threads);
+    size_t slice = (count + threads - 1) / threads;
+    for (size_t begin = 0; begin < count; begin += slice) {
+        size_t end = std::min(count, begin + slice);
+        try {
+            helpers.emplace_back(findSlice, begin, end);
+        } catch (const std::system_error&) {
+            findSlice(begin, end); // no thread to be had: this one does the slice
+        }
+    }
+    return helpers;
+}
+
+std::unique_ptr<Search> makeSearch(DIR* dir, Names names) {
+    auto search = std::make_unique<Search>();
+    std::vector<std::jthread> helpers = startFinding(::dirfd(dir), names, search->found);
+    search->order = deliveryOrder(names);
+    helpers.clear(); // joins them
+    search->names = std::move(names);
+    return search;
 }
 
 DirPtr openDir(const winpath::Location& loc) {
@@ -109,19 +223,18 @@ DirPtr openDir(const winpath::Location& loc) {
 // `.` and `..` entries on Windows.
 std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view pattern) {
     std::optional<winpath::Location> loc = winpath::locate(dirPart);
-    auto search = std::make_unique<Search>();
-    if (loc) search->dir = openDir(*loc);
-    if (!search->dir) {
+    DirPtr dir = loc ? openDir(*loc) : nullptr;
+    if (!dir) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    while (const dirent* entry = ::readdir(search->dir.get())) {
+    Names names;
+    while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
         if (loc->isRoot() && (name == "." || name == "..")) continue;
-        if (matches(pattern, name)) search->names.emplace_back(name);
+        if (matches(pattern, name)) names.add(name);
     }
-    sortForDelivery(search->names);
-    return search;
+    return makeSearch(dir.get(), std::move(names));
 }
 
 // A search for one named entry, resolved as text; a drive's root is no entry.
@@ -133,45 +246,31 @@ std::unique_ptr<Search> findOne(std::string_view name) {
     }
     winpath::Location parent = *loc;
     parent.parts.pop_back();
-    auto search = std::make_unique<Search>();
-    search->dir = openDir(parent);
-    if (!search->dir) {
+    DirPtr dir = openDir(parent);
+    if (!dir) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    search->names.emplace_back(loc->leaf());
-    return search;
+    Names names;
+    names.add(loc->leaf());
+    return makeSearch(dir.get(), std::move(names));
 }
 
-FILETIME fileTime(const native::Time& t) {
-    constexpr std::int64_t secondsFrom1601 = 11644473600;
-    std::int64_t ticks = (t.sec + secondsFrom1601) * 10000000 + t.nsec / 100;
-    std::uint64_t value = ticks > 0 ? static_cast<std::uint64_t>(ticks) : 0;
-    return {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
-}
-
-void fill(WIN32_FIND_DATAA* data, const std::string& name, const native::FileInfo& info) {
-    *data = {};
-    data->dwFileAttributes = detail::attributesOf(info, name);
-    data->ftCreationTime = fileTime(info.changed);
-    data->ftLastAccessTime = fileTime(info.accessed);
-    data->ftLastWriteTime = fileTime(info.written);
-    std::uint64_t size = info.isDirectory() ? 0 : info.size;
-    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    data->nFileSizeLow = static_cast<DWORD>(size);
-    std::memcpy(data->cFileName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
-}
-
-// Fills `data` with the next entry that still exists; false at the end. A link is described
-// by what it points to, or by itself when that is gone.
+// Fills `data` with the next entry that still existed when the search began; false at the end.
 bool deliver(Search& search, WIN32_FIND_DATAA* data) {
-    int dirFd = ::dirfd(search.dir.get());
-    while (search.next < search.names.size()) {
-        const std::string& name = search.names[search.next++];
-        std::optional<native::FileInfo> info = native::statAt(dirFd, name.c_str());
-        if (!info) info = native::statAt(dirFd, name.c_str(), false);
-        if (!info) continue;
-        fill(data, name, *info);
+    while (search.next < search.order.size()) {
+        std::uint32_t i = search.order[search.next++];
+        const Found& found = search.found[i];
+        if (found.attributes == INVALID_FILE_ATTRIBUTES) continue;
+        std::string_view name = search.names[i];
+        *data = {};
+        data->dwFileAttributes = found.attributes;
+        data->ftCreationTime = found.created;
+        data->ftLastAccessTime = found.accessed;
+        data->ftLastWriteTime = found.written;
+        data->nFileSizeHigh = static_cast<DWORD>(found.size >> 32);
+        data->nFileSizeLow = static_cast<DWORD>(found.size);
+        std::memcpy(data->cFileName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
         return true;
     }
     return false;

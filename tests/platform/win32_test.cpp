@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <ostream>
 #include <unistd.h>
 #include <vector>
 
@@ -215,6 +219,103 @@ TEST_F(Win32Files, SearchesOnAMappedDrive) {
     EXPECT_EQ(names("D:*"), (Names{".", "..", "inner.txt"}));
     EXPECT_EQ(names("*.txt"), Names{"inner.txt"});
     EXPECT_EQ(names("\\B*"), (Names{"Beta.txt", "big.bin"}));
+}
+
+// What a search reports of one entry.
+struct Entry {
+    std::string name;
+    DWORD attributes;
+    std::uint64_t size;
+    std::int64_t written; // seconds since 1970
+
+    bool operator==(const Entry&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Entry& e) {
+        return out << e.name << " 0x" << std::hex << e.attributes << std::dec << " " << e.size
+                   << " " << e.written;
+    }
+};
+
+std::vector<Entry> entries(const char* pattern) {
+    std::vector<Entry> found;
+    WIN32_FIND_DATAA data;
+    HANDLE handle = FindFirstFileA(pattern, &data);
+    if (handle == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::uint64_t ticks = std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                              data.ftLastWriteTime.dwLowDateTime;
+        found.push_back({data.cFileName, data.dwFileAttributes,
+                         std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow,
+                         static_cast<std::int64_t>(ticks / 10000000) - 11644473600});
+    } while (FindNextFileA(handle, &data));
+    FindClose(handle);
+    return found;
+}
+
+// A directory large enough that its entries' status is read by several threads. Each
+// numbered entry has its own size and write time, so an entry described by another's status
+// shows; directories, read-only and hidden entries are spread through it, and names that
+// order differently with and without regard to case, or only past their 16th byte, follow.
+TEST(Win32LargeSearch, DeliversEveryEntryInOrderWithItsOwnStatus) {
+    Scratch dir;
+    constexpr int count = 5000;
+    auto nameOf = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%c%04d", i % 13 == 0 ? "." : "", i % 2 ? 'F' : 'f', i);
+        return std::string(name);
+    };
+    std::vector<Entry> hidden, plain;
+    for (int i = 0; i < count; ++i) {
+        std::string name = nameOf(i), path = dir.native("big/" + name);
+        bool isDir = i % 11 == 0, readOnly = i % 7 == 0;
+        if (isDir) {
+            dir.makeDir("big/" + name);
+        } else {
+            dir.makeFile("big/" + name);
+            ASSERT_EQ(::truncate(path.c_str(), i), 0);
+        }
+        setWriteTime(path, knownTime + i);
+        if (readOnly) fs::permissions(path, fs::perms(isDir ? 0555 : 0444));
+        DWORD attributes = (isDir ? 0x10 : 0x20) | (readOnly ? 0x01 : 0) | (i % 13 ? 0 : 0x02);
+        (i % 13 ? plain : hidden)
+            .push_back({name, attributes, isDir ? 0u : unsigned(i), knownTime + i});
+    }
+    using Named = std::pair<std::string, DWORD>;
+    const std::vector<Named> tail = {
+        {"long-common-prefix-a", 0x20},
+        {"LONG-COMMON-PREFIX-B", 0x20},
+        {"zdangling", 0x20},
+        {"zlink", 0x10},
+        {"ZZ", 0x20},
+        {"Zz", 0x20},
+        {"zz", 0x20},
+        {"_under", 0x20},
+        {"\xC3\xA9t\xC3\xA9", 0x20},
+    };
+    for (const auto& [name, attributes] : tail)
+        if (attributes == 0x20 && name != "zdangling") dir.makeFile("big/" + name);
+    fs::create_symlink("nowhere", dir.native("big/zdangling"));
+    fs::create_directory_symlink("F0011", dir.native("big/zlink"));
+
+    std::vector<Entry> all = entries("big\\*");
+    ASSERT_EQ(all.size(), 2 + count + tail.size());
+    EXPECT_EQ(all[0].name, ".");
+    EXPECT_EQ(all[1].name, "..");
+    std::vector<Entry> numbered = hidden;
+    numbered.insert(numbered.end(), plain.begin(), plain.end());
+    for (size_t i = 0; i < numbered.size(); ++i)
+        ASSERT_EQ(all[2 + i], numbered[i]) << "at " << i;
+    std::vector<Named> tailFound;
+    for (size_t i = 2 + count; i < all.size(); ++i)
+        tailFound.emplace_back(all[i].name, all[i].attributes);
+    EXPECT_EQ(tailFound, tail);
+
+    // A search too small for threads describes the same entries alike.
+    std::vector<Entry> few = entries("big\\F01*");
+    std::vector<Entry> same;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(same),
+                 [](const Entry& e) { return e.name.size() == 5 && e.name.substr(1, 2) == "01"; });
+    EXPECT_EQ(few.size(), 92u); // F0100 to f0199, less the 8 hidden ones
+    EXPECT_EQ(few, same);
 }
 
 TEST_F(Win32Files, ShortPathIsTheNameItself) {
