@@ -258,7 +258,13 @@ std::unique_ptr<Search> findOne(std::string_view name) {
 
 // Fills `data` with the next entry that still existed when the search began; false at the end.
 bool deliver(Search& search, WIN32_FIND_DATAA* data) {
+    constexpr size_t ahead = 16; // the delivery order jumps about the tables: fetch ahead
     while (search.next < search.order.size()) {
+        if (search.next + ahead < search.order.size()) {
+            std::uint32_t later = search.order[search.next + ahead];
+            __builtin_prefetch(&search.found[later]);
+            __builtin_prefetch(search.names.cName(later));
+        }
         std::uint32_t i = search.order[search.next++];
         const Found& found = search.found[i];
         if (found.attributes == INVALID_FILE_ATTRIBUTES) continue;
