@@ -88,6 +88,17 @@ void setSymbolValue(std::string_view name, Value value) {
     if (sym) symOf(sym).value = std::move(value);
 }
 
+// Left to itself, a list would free its tail from inside its first cell's destructor, one
+// level of recursion per element, and a long enough list would exhaust the stack. The tail
+// cells this list alone holds are unlinked and freed here one after the other instead.
+Cons::~Cons() {
+    Value next = std::move(cdr);
+    while (next && next->kind == Kind::Cons && next.use_count() == 1) {
+        Value after = std::move(static_cast<Cons&>(*next).cdr);
+        next = std::move(after);
+    }
+}
+
 void ListBuilder::add(Value v) {
     Value cell = cons(std::move(v), nullptr);
     Cons* raw = &consOf(cell);

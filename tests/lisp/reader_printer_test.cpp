@@ -130,4 +130,23 @@ TEST(ReadPrint, IncompleteTextLeavesTheFormToContinue) {
     EXPECT_EQ(text.substr(reader.offset()), " (+ 1");
 }
 
+// A long list is freed cell by cell: recursion over its length would overflow the stack.
+// A tail that another list still holds stays intact.
+TEST(Values, LongListsAreFreedWithoutRecursion) {
+    lisp::ListBuilder shared;
+    for (int i = 0; i < 1000; ++i)
+        shared.add(lisp::makeInt(i));
+    lisp::Value tail = shared.take();
+    {
+        lisp::ListBuilder items;
+        for (int i = 0; i < 3000000; ++i)
+            items.add(lisp::makeInt(i));
+        items.dot(tail);
+        lisp::Value list = items.take();
+        EXPECT_EQ(lisp::listLength(list), 3001000u);
+    }
+    EXPECT_EQ(lisp::listLength(tail), 1000u);
+    EXPECT_EQ(lisp::intOf(lisp::car(tail)), 0);
+}
+
 } // namespace
