@@ -71,10 +71,17 @@ Value function(const Value& forms) {
     return arg;
 }
 
+// The forms that pass a void result on pass only that of the form they answer with, never
+// that of a test or a list that decided they answer nil.
+Value notVoid(Value v) {
+    setLastResultVoid(false);
+    return v;
+}
+
 Value if_(const Value& forms) {
     std::vector<Value> f = formArgs(forms, 2, 3);
     if (eval(f[0])) return eval(f[1]);
-    return f.size() == 3 ? eval(f[2]) : nullptr;
+    return f.size() == 3 ? eval(f[2]) : notVoid(nullptr);
 }
 
 Value cond(const Value& forms) {
@@ -85,7 +92,7 @@ Value cond(const Value& forms) {
         if (!test) continue;
         return cdr(clause) ? progn(cdr(clause)) : test;
     }
-    return nullptr;
+    return notVoid(nullptr);
 }
 
 Value and_(const Value& forms) {
@@ -103,10 +110,13 @@ Value or_(const Value& forms) {
 Value while_(const Value& forms) {
     if (!is(forms, Kind::Cons)) raise("too few arguments");
     Value last;
+    bool lastVoid = false;
     while (eval(car(forms))) {
         checkBreak();
         last = progn(cdr(forms));
+        lastVoid = lastResultVoid();
     }
+    setLastResultVoid(lastVoid);
     return last;
 }
 
@@ -124,7 +134,7 @@ Value repeat(const Value& forms) {
 Value foreach (const Value& forms) {
     std::vector<Value> f = formArgs(forms, 2, static_cast<std::size_t>(-1));
     const Value& sym = symbolArg(f[0]);
-    Value list = listArg(eval(f[1]));
+    Value list = listArg(notVoid(eval(f[1])));
     Value body = cdr(cdr(forms));
     Value last;
     Bindings scope;

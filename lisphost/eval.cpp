@@ -193,7 +193,10 @@ void defineSpecials(std::span<const SpecialDef> defs) {
 // ---- Evaluation ---------------------------------------------------------------------------------
 
 Value eval(const Value& form) {
-    if (!form) return nullptr;
+    if (!form) {
+        voidResult = false;
+        return nullptr;
+    }
     switch (form->kind) {
     case Kind::Sym: voidResult = false; return symOf(form).value;
     case Kind::Cons: checkStack(); return evalCall(form);

@@ -150,6 +150,14 @@ const Case pipes[] = {
      "\"lisptest\"\nx\n\"x\"\n(1 . 2)\n" + unloadLines,
      0,
      testApp + "\n(lisptest-void)\n(princ)\n(princ \"x\")\n'(1 . 2)\n"},
+    // A test or a list that was void decides the answer (nil) but is not the answer.
+    {"OnlyTheAnswerIsVoid",
+     {"--no-app"},
+     "\"lisptest\"\nnil\nnil\nnil\nnil\nnil\n" + unloadLines,
+     0,
+     testApp + "\n(if (lisptest-void) 1)\n(cond ((lisptest-void) 1))\n(while (lisptest-void) 1)\n" +
+         "(foreach x (lisptest-void) x)\n(progn (lisptest-void) nil)\n(if t (lisptest-void))\n" +
+         "(progn (setq n 0) (while (< (setq n (1+ n)) 3) (lisptest-void)))\n"},
     {"VoidIsNil",
      {"--no-app"},
      "\"lisptest\"\nT\n" + unloadLines,
