@@ -126,6 +126,7 @@ Value float_(Args a) {
 }
 
 template <bool Max> Value extreme(Args a) {
+    if (a.empty()) return makeInt(0);
     Num best = numOf(a[0]);
     bool real = best.real;
     for (std::size_t k = 1; k < a.size(); ++k) {
@@ -212,13 +213,14 @@ Value logior(Args a) {
     return bitwise(a, [](std::int32_t x, std::int32_t y) { return x | y; });
 }
 
-// Bits move left for a positive count and right (zeros coming in) for a negative one.
+// Bits move left for a positive count and right (zeros coming in) for a negative one. The
+// count goes modulo 32, as the processor's shift takes it: (lsh 1 33) is 2, (lsh 5 -32) is 5.
 Value lsh(Args a) {
     if (a.empty()) return makeInt(0);
     auto bits = static_cast<std::uint32_t>(intArg(a[0]));
     std::int32_t count = a.size() > 1 ? intArg(a[1]) : 0;
-    if (count >= 32 || count <= -32) return makeInt(0);
-    bits = count >= 0 ? bits << count : bits >> -count;
+    auto n = static_cast<std::uint32_t>(count);
+    bits = count >= 0 ? bits << (n & 31) : bits >> ((0u - n) & 31);
     return makeInt(static_cast<std::int32_t>(bits));
 }
 
@@ -306,8 +308,8 @@ constexpr SubrDef subrs[] = {
     {"abs", abs_, 1, 1},
     {"fix", fix, 1, 1},
     {"float", float_, 1, 1},
-    {"min", extreme<false>, 1, -1},
-    {"max", extreme<true>, 1, -1},
+    {"min", extreme<false>, 0, -1},
+    {"max", extreme<true>, 0, -1},
     {"expt", expt, 2, 2},
     {"sqrt", sqrt_, 1, 1},
     {"sin", sin_, 1, 1},
@@ -315,7 +317,7 @@ constexpr SubrDef subrs[] = {
     {"atan", atan_, 1, 2},
     {"log", log_, 1, 1},
     {"exp", exp_, 1, 1},
-    {"gcd", gcd, 0, -1},
+    {"gcd", gcd, 2, 2},
     {"logand", logand, 0, -1},
     {"logior", logior, 0, -1},
     {"lsh", lsh, 0, 2},
