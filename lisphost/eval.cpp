@@ -1,11 +1,12 @@
 // The evaluator: forms, function application with dynamic binding, raising errors and
 // running *error*, and the break check.
 #include "lisphost/builtins.h"
-#include "lisphost/host.h"
+#include "lisphost/host_state.h"
 #include "lisphost/printer.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -83,7 +84,17 @@ Value applySubr(const Subr& s, Args args) {
     return v;
 }
 
+// A plug-in function kept in a variable outlives its undefinition and its application's
+// unloading; a call then must not reach an application that is gone.
+bool stillDefined(const lisphost::ExtFunc& fn) {
+    const auto& apps = lisphost::loadedApps();
+    if (std::find(apps.begin(), apps.end(), fn.app) == apps.end()) return false;
+    auto it = fn.app->defined.find(fn.code);
+    return it != fn.app->defined.end() && it->second == fn.name;
+}
+
 Value applyExt(const lisphost::ExtFunc& fn, Args args) {
+    if (!stillDefined(fn)) raise("no function definition: " + fn.name);
     ListBuilder list;
     for (const Value& a : args)
         list.add(a);

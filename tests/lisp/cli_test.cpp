@@ -112,6 +112,12 @@ const Case plugin[] = {
      "5016 5030 5018 5003 5017)\n" +
          unloadLines,
      0},
+    {"KeptFunctionAfterItsApplicationWent",
+     {"--no-app", "-e", testApp, "-e", "(progn (setq f lisptest-fail) (f 2))", "-e",
+      "(arxunload \"lisptest\")", "-e", "(f 2)"},
+     "\"lisptest\"\n4\n" + unloadLines +
+         "\"lisptest\"\n; error: no function definition: LISPTEST-FAIL\n",
+     1},
     {"ExitUnloadsEveryApplication",
      {"--no-app", "-e", testApp, "-e", "(arx)"},
      "\"lisptest\"\n(\"lisptest.arx\")\n" + unloadLines,
