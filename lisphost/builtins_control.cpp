@@ -3,6 +3,9 @@
 
 #include "lisphost/printer.h"
 
+#include <utility>
+#include <vector>
+
 namespace lisp {
 namespace {
 
@@ -290,16 +293,34 @@ constexpr SubrDef subrs[] = {
 
 } // namespace
 
-bool equalValues(const Value& a, const Value& b, double fuzz) {
+namespace {
+
+bool equalAtoms(const Value& a, const Value& b, double fuzz) {
     if (isNumber(a) && isNumber(b)) {
         if (is(a, Kind::Int) && is(b, Kind::Int) && fuzz == 0.0) return intOf(a) == intOf(b);
         double d = numberArg(a) - numberArg(b);
         return (d < 0 ? -d : d) <= fuzz;
     }
     if (is(a, Kind::Str) && is(b, Kind::Str)) return strOf(a) == strOf(b);
-    if (is(a, Kind::Cons) && is(b, Kind::Cons))
-        return equalValues(car(a), car(b), fuzz) && equalValues(cdr(a), cdr(b), fuzz);
     return sameAtom(a, b);
+}
+
+} // namespace
+
+// Over a stack of its own: recursion down a long list would overflow the program's stack.
+bool equalValues(const Value& a, const Value& b, double fuzz) {
+    std::vector<std::pair<const Value*, const Value*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (is(*x, Kind::Cons) && is(*y, Kind::Cons)) {
+            pending.emplace_back(&cdr(*x), &cdr(*y));
+            pending.emplace_back(&car(*x), &car(*y));
+        } else if (!equalAtoms(*x, *y, fuzz)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void defineControlBuiltins() {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace lisp {
 namespace {
@@ -31,26 +32,7 @@ void escapeInto(std::string& out, const std::string& text) {
     out += '"';
 }
 
-void printInto(std::string& out, const Value& v, bool escape);
-
-void printList(std::string& out, const Value& list, bool escape) {
-    out += '(';
-    const Value* p = &list;
-    bool first = true;
-    while (is(*p, Kind::Cons)) {
-        if (!first) out += ' ';
-        first = false;
-        printInto(out, car(*p), escape);
-        p = &cdr(*p);
-    }
-    if (*p) {
-        out += " . ";
-        printInto(out, *p, escape);
-    }
-    out += ')';
-}
-
-void printInto(std::string& out, const Value& v, bool escape) {
+void printAtom(std::string& out, const Value& v, bool escape) {
     if (!v) {
         out += "nil";
         return;
@@ -65,7 +47,6 @@ void printInto(std::string& out, const Value& v, bool escape) {
             out += strOf(v);
         break;
     case Kind::Sym: out += symOf(v).name; break;
-    case Kind::Cons: printList(out, v, escape); break;
     case Kind::Ename: {
         char buf[48];
         std::snprintf(buf, sizeof buf, "<Entity name: %llx>",
@@ -74,6 +55,39 @@ void printInto(std::string& out, const Value& v, bool escape) {
         break;
     }
     default: out += v->printed(); break;
+    }
+}
+
+// Over a stack of its own, holding the cell each open list has reached: recursion into a
+// deeply nested list would overflow the program's stack.
+void printInto(std::string& out, const Value& v, bool escape) {
+    std::vector<const Value*> open;
+    const Value* next = &v;
+    for (;;) {
+        if (next) {
+            if (is(*next, Kind::Cons)) {
+                out += '(';
+                open.push_back(next);
+                next = &car(*next);
+                continue;
+            }
+            printAtom(out, *next, escape);
+            next = nullptr;
+        }
+        if (open.empty()) return;
+        const Value& rest = cdr(*open.back());
+        if (is(rest, Kind::Cons)) {
+            out += ' ';
+            open.back() = &rest;
+            next = &car(rest);
+            continue;
+        }
+        if (rest) {
+            out += " . ";
+            printAtom(out, rest, escape);
+        }
+        out += ')';
+        open.pop_back();
     }
 }
 

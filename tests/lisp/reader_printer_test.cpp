@@ -1,10 +1,12 @@
 // The reader and the printer through one table: the text read, its prin1 form and, where
 // strings make them differ, its princ form.
+#include "lisphost/eval.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -147,6 +149,62 @@ TEST(Values, LongListsAreFreedWithoutRecursion) {
     }
     EXPECT_EQ(lisp::listLength(tail), 1000u);
     EXPECT_EQ(lisp::intOf(lisp::car(tail)), 0);
+}
+
+// Printing and equal go over stacks of their own: recursion down a long list or into a
+// deeply nested one would overflow the program's stack.
+class BigLists : public ::testing::Test {
+  protected:
+    static constexpr int depth = 200000;
+    void SetUp() override { lisp::initBuiltins(); }
+    // (((...(nil)...))), depth levels.
+    static lisp::Value nested() {
+        lisp::Value v;
+        for (int i = 0; i < depth; ++i)
+            v = lisp::cons(std::move(v), nullptr);
+        return v;
+    }
+    static lisp::Value flat() {
+        lisp::ListBuilder items;
+        for (int i = 0; i < depth; ++i)
+            items.add(lisp::makeInt(i));
+        return items.take();
+    }
+    // Freed level by level: each cell would free its car by recursion.
+    static void dismantle(lisp::Value v) {
+        while (lisp::is(v, lisp::Kind::Cons)) {
+            lisp::Value inner = std::move(lisp::consOf(v).car);
+            v = std::move(inner);
+        }
+    }
+    static bool equal(const lisp::Value& a, const lisp::Value& b) {
+        std::array<lisp::Value, 2> args{a, b};
+        return !lisp::isNil(lisp::applyFunction(lisp::symbolValue("EQUAL"), args));
+    }
+};
+
+TEST_F(BigLists, LongListPrintsAndCompares) {
+    lisp::Value a = flat(), b = flat();
+    EXPECT_TRUE(equal(a, b));
+    EXPECT_FALSE(equal(a, lisp::cons(lisp::makeInt(-1), lisp::cdr(b))));
+    std::string text = lisp::prin1(a);
+    EXPECT_EQ(text.substr(0, 7), "(0 1 2 ");
+    EXPECT_EQ(text.substr(text.size() - 8), " 199999)");
+}
+
+TEST_F(BigLists, DeeplyNestedListPrintsAndCompares) {
+    lisp::Value a = nested(), b = nested();
+    EXPECT_TRUE(equal(a, b));
+    EXPECT_FALSE(equal(a, lisp::cons(a, nullptr)));
+    std::string text = lisp::prin1(a);
+    EXPECT_EQ(text.size(), 2u * depth + 3);
+    EXPECT_EQ(text.substr(depth - 2, 7), "((nil))");
+    std::string dotted =
+        lisp::princ(lisp::cons(lisp::makeStr("s"), lisp::cons(a, lisp::makeInt(2))));
+    EXPECT_EQ(dotted.substr(0, 4), "(s (");
+    EXPECT_EQ(dotted.substr(dotted.size() - 8), "))) . 2)");
+    dismantle(std::move(a));
+    dismantle(std::move(b));
 }
 
 } // namespace
