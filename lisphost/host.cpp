@@ -226,6 +226,9 @@ std::string ExtFunc::printed() const {
 
 CallResult invoke(const ExtFunc& fn, const Value& args) {
     auto& s = state();
+    // A function value may outlive its application; its code is gone with it.
+    if (std::find(s.apps.begin(), s.apps.end(), fn.app) == s.apps.end())
+        throw std::runtime_error("no function definition: " + fn.name);
     Call call;
     call.code = fn.code;
     call.args = &args;

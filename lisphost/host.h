@@ -57,7 +57,8 @@ struct CallResult {
     int resultType = 0; // the record type the result came as (RTSHORT, RTLONG, RTLB, ...)
 };
 
-// Invokes a plug-in function with a list of argument values.
+// Invokes a plug-in function with a list of argument values; throws std::runtime_error when
+// its application is no longer loaded.
 CallResult invoke(const ExtFunc& fn, const Value& args);
 // The same by the name of a symbol whose value is a plug-in function; throws
 // std::runtime_error when it holds none.

@@ -245,6 +245,18 @@ TEST_P(Deliverable, NonexistentFunctionCodeFails) {
     }
 }
 
+TEST_P(Deliverable, FunctionKeptAfterItsApplicationWentIsNotCalled) {
+    lisp::Value kept = lisp::symbolValue("binio-version");
+    ASSERT_TRUE(lisp::is(kept, lisp::Kind::Exrxsubr));
+    {
+        lisphost::ScreenCapture quiet;
+        lisphost::unloadApp(app);
+    }
+    app = nullptr;
+    EXPECT_THROW(lisphost::invoke(static_cast<const lisphost::ExtFunc&>(*kept), nullptr),
+                 std::runtime_error);
+}
+
 TEST_P(Deliverable, AnswersItsOwnFileName) {
     const std::string& name = lisphost::appWinPath(app);
     EXPECT_EQ(call("orbel-ads-path", "\"ignored\"").printed(), lisp::prin1(lisp::makeStr(name)));
