@@ -1,7 +1,7 @@
 // Unbuffered writing: 100,000 single bytes with binio-fputc through the whole host path
 // (invoke message, dispatch, argument cursor, handle test, write) beside a bare write loop
 // of the same bytes. Prints the ratio plug-in / bare loop (goal <= 1.3).
-#include "bench/ratio_reporter.h"
+#include "bench/support.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 
@@ -85,16 +85,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchRoot = pattern;
-    std::string error;
-    lisphost::App* app = lisphost::loadApp(std::string(ORBEL_BIN_DIR) + "/orbel15.arx", &error);
-    if (!app) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    lisphost::unloadApp(app);
+    bool ran = runWithDeliverable(reporter);
     fs::remove_all(benchRoot);
+    if (!ran) return 1;
 
     double plugin = reporter.times["BM_PluginFputc"], bare = reporter.times["BM_BareWrite"];
     if (plugin > 0 && bare > 0)

@@ -2,7 +2,7 @@
 // dispatch, search, result chain to Lisp values) beside a bare readdir loop over the same
 // directories of 10,000 and 100,000 entries. Prints the two ratios the listing is held to:
 // plug-in / bare loop at 100,000 (goal <= 3) and plug-in 100,000 / 10,000 (goal <= 12).
-#include "bench/ratio_reporter.h"
+#include "bench/support.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 
@@ -86,16 +86,10 @@ BENCHMARK(BM_Readdir)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     makeDirectories();
-    std::string error;
-    lisphost::App* app = lisphost::loadApp(std::string(ORBEL_BIN_DIR) + "/orbel15.arx", &error);
-    if (!app) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    lisphost::unloadApp(app);
+    bool ran = runWithDeliverable(reporter);
     fs::remove_all(benchRoot);
+    if (!ran) return 1;
 
     auto& t = reporter.times;
     double plugin10 = t["BM_Plugin/10000"], plugin100 = t["BM_Plugin/100000"];
