@@ -1,12 +1,13 @@
 // The handlers' own statuses, which the entry point folds into kRetOK and kRetError: BINIO
 // compiled into the test and hosted in-process, each handler run as the body of a probe
-// function. RTCAN after a user break in binio-fputreal, RSRSLT with no value where Parts 3.3
-// and 3.4 end a bad handle normally, RSERR elsewhere.
+// function. RTCAN after a user break in binio-fputreal, RSRSLT with no value where a reader
+// or the character stream ends a bad handle normally, RSERR elsewhere.
 #include "args/args.h"
 #include "binio/binio.h"
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
+#include "tests/support/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@
 
 namespace {
 
-int (*probeHandler)() = nullptr;
-int probeStatus = 0;
-
-int probeEntry(int message, void*) {
-    if (message == AcRx::kLoadDwgMsg) acedDefun("binio-probe", 0);
-    if (message == AcRx::kInvkSubrMsg) {
-        probeStatus = probeHandler();
-        return probeStatus == RSRSLT ? AcRx::kRetOK : AcRx::kRetError;
-    }
-    return AcRx::kRetOK;
-}
-
 struct Outcome {
     int status = 0;
     bool hasValue = false;
@@ -37,17 +26,12 @@ struct Outcome {
     std::string screen;
 };
 
-class Status : public ::testing::Test {
+class Status : public orbtest::ProbeTest {
   protected:
-    lisphost::App* app = nullptr;
-    lisphost::Accounting before;
     std::string dir;
 
     void SetUp() override {
-        before = lisphost::accounting();
-        app = lisphost::attachApp("BINIOPROBE.ARX", probeEntry, 15, nullptr);
-        ASSERT_NE(app, nullptr);
-        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        orbtest::ProbeTest::SetUp();
         std::string pattern = (std::filesystem::temp_directory_path() / "binio-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
@@ -55,22 +39,15 @@ class Status : public ::testing::Test {
     void TearDown() override {
         lisphost::setBreak(false);
         run(binio_fcloseall, "");
-        lisphost::unloadApp(app);
-        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
-        EXPECT_EQ(lisphost::accounting().records, before.records);
-        EXPECT_EQ(lisphost::accounting().texts, before.texts);
-        EXPECT_EQ(lisphost::accounting().faults, 0);
+        orbtest::ProbeTest::TearDown();
         std::filesystem::remove_all(dir);
     }
 
     // Runs a handler with arguments read from text.
     Outcome run(int (*handler)(), const std::string& args) {
-        probeHandler = handler;
-        probeStatus = 0;
-        lisphost::ScreenCapture screen;
-        lisphost::CallResult r = lisphost::invoke("binio-probe", lisp::readAll(args));
-        return {probeStatus, r.hasValue, r.hasValue ? lisp::prin1(r.value) : "<void>",
-                screen.take()};
+        orbtest::ProbeRun r = orbtest::runProbe(handler, args);
+        const lisphost::CallResult& c = r.result;
+        return {r.status, c.hasValue, c.hasValue ? lisp::prin1(c.value) : "<void>", r.screen};
     }
 
     std::string file(const std::string& name) const { return dir + "/" + name; }

@@ -6,6 +6,7 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
+#include "tests/support/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,42 +15,18 @@
 
 namespace {
 
-std::function<int()> probeBody;
-
-int probeEntry(int message, void*) {
-    if (message == AcRx::kLoadDwgMsg) acedDefun("probe", 0);
-    if (message == AcRx::kInvkSubrMsg)
-        return probeBody() == RSRSLT ? AcRx::kRetOK : AcRx::kRetError;
-    return AcRx::kRetOK;
-}
-
-struct Probe : ::testing::Test {
-    lisphost::App* app = nullptr;
-    lisphost::Accounting before;
-    void SetUp() override {
-        before = lisphost::accounting();
-        app = lisphost::attachApp("PROBE.ARX", probeEntry, 15, nullptr);
-        ASSERT_NE(app, nullptr);
-        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
-    }
-    void TearDown() override {
-        lisphost::unloadApp(app);
-        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
-        EXPECT_EQ(lisphost::accounting().records, before.records);
-        EXPECT_EQ(lisphost::accounting().texts, before.texts);
-        EXPECT_EQ(lisphost::accounting().faults, 0);
-    }
+struct Probe : orbtest::ProbeTest {
     // Runs body as the probe's handler with arguments read from text; answers the screen.
     std::string run(const std::string& args, std::function<void()> body,
                     lisphost::CallResult* result = nullptr) {
-        probeBody = [&] {
-            body();
-            return RSRSLT;
-        };
-        lisphost::ScreenCapture screen;
-        lisphost::CallResult r = lisphost::invoke("probe", lisp::readAll(args));
-        if (result) *result = r;
-        return screen.take();
+        orbtest::ProbeRun r = orbtest::runProbe(
+            [&] {
+                body();
+                return RSRSLT;
+            },
+            args);
+        if (result) *result = r.result;
+        return r.screen;
     }
 };
 
@@ -249,13 +226,11 @@ TEST(AppDirectory, DriveAndDirectoryOfTheFileName) {
         {"C:\\APPS/LIB\\", "C:\\APPS/LIB\\"},
     };
     for (const auto& [name, directory] : cases) {
-        probeBody = [] { return orbel_ads_directory(); };
-        lisphost::App* app = lisphost::attachApp(name, probeEntry, 15, nullptr);
+        lisphost::App* app = orbtest::attachProbe(name);
         ASSERT_NE(app, nullptr);
-        lisphost::CallResult r = lisphost::invoke("probe", nullptr);
+        lisphost::CallResult r = orbtest::runProbe(orbel_ads_directory).result;
         EXPECT_EQ(lisp::prin1(r.value), lisp::prin1(lisp::makeStr(directory))) << name;
-        probeBody = [] { return orbel_ads_path(); };
-        r = lisphost::invoke("probe", nullptr);
+        r = orbtest::runProbe(orbel_ads_path).result;
         EXPECT_EQ(lisp::prin1(r.value), lisp::prin1(lisp::makeStr(name))) << name;
         lisphost::unloadApp(app);
     }
