@@ -73,6 +73,10 @@ void retInt(std::int32_t value);
 void retUnsigned(std::uint32_t value);
 int rbUnsigned(struct resbuf** out, std::uint32_t value);
 struct resbuf* listAppend(struct resbuf* first, struct resbuf* second);
+// Sets T or nil; answers RSRSLT.
+int retBool(bool value);
+// A string record owning a host copy of the text; none when the host has no memory.
+struct resbuf* stringRecord(const char* text);
 
 // ---- Handlers ----------------------------------------------------------------------------
 

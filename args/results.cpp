@@ -1,5 +1,6 @@
 // Numbers in the narrowest AutoLISP type that holds them, and joining chains.
 #include "args/args.h"
+#include "core/core.h"
 
 namespace {
 
@@ -48,4 +49,23 @@ struct resbuf* listAppend(struct resbuf* first, struct resbuf* second) {
         last = last->rbnext;
     last->rbnext = second;
     return first;
+}
+
+int retBool(bool value) {
+    if (value)
+        acedRetT();
+    else
+        acedRetNil();
+    return RSRSLT;
+}
+
+struct resbuf* stringRecord(const char* text) {
+    struct resbuf* rb = acutNewRb(RTSTR);
+    if (!rb) return nullptr;
+    rb->resval.rstring = hostCopy(text);
+    if (!rb->resval.rstring) {
+        acutRelRb(rb);
+        return nullptr;
+    }
+    return rb;
 }

@@ -3,14 +3,16 @@
 // strings and text lines, a character stream, and the two 32-bit halves of a real.
 #pragma once
 
+namespace binio {
+
 // True when the runtime has the descriptor open, whoever opened it.
 bool handleIsOpen(int handle);
 // Closes every descriptor that binio-fopen opened and no one has closed since.
 void closeAllFiles();
 
 // The module's own steps, run after its load step and its unload step.
-void binioLoad();
-void binioUnload();
+void load();
+void unload();
 
 // ---- Handlers, in function-table order ---------------------------------------------------
 
@@ -37,3 +39,5 @@ int binio_unread_char();
 int binio_peek_char();
 int binio_double_to_2long();
 int binio_2long_to_double();
+
+} // namespace binio

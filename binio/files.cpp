@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace binio {
+
 namespace {
 
 constexpr int tableSize = 255;
@@ -70,12 +72,12 @@ void closeAllFiles() {
     }
 }
 
-void binioLoad() {
+void load() {
     for (int fd = 0; fd < tableSize; ++fd)
         openFlags[fd] = macFlags[fd] = false;
 }
 
-void binioUnload() {
+void unload() {
     closeAllFiles();
 }
 
@@ -169,3 +171,5 @@ int binio_rewind() {
     acedRetInt(0);
     return RSRSLT;
 }
+
+} // namespace binio

@@ -2,6 +2,8 @@
 // reads of the string readers and the character stream.
 #pragma once
 
+namespace binio {
+
 // The handle rule: reads the handle argument and tests it. On failure reports `code` (after
 // the reader's own report when the argument is no number) and answers false.
 bool takeHandle(int* fd, int code);
@@ -11,3 +13,5 @@ bool macLines(int fd);
 
 // One byte from the descriptor; false at the end of the file or on a failed read.
 bool readByte(int fd, unsigned char* byte);
+
+} // namespace binio

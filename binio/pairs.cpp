@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace binio {
+
 int binio_double_to_2long() {
     argBegin("(binio-%double->2long real)");
     double value;
@@ -42,3 +44,5 @@ int binio_2long_to_double() {
     acedRetReal(std::bit_cast<double>(bits));
     return RSRSLT;
 }
+
+} // namespace binio

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace binio {
+
 bool readByte(int fd, unsigned char* byte) {
     return crt::_read(fd, byte, 1) == 1;
 }
@@ -120,3 +122,5 @@ int binio_fgetstring() {
         acedRetStr(line);
     return RSRSLT;
 }
+
+} // namespace binio

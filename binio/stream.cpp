@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace binio {
+
 namespace {
 
 // The optional eof-error-p, eof-value and recursive-p, read quietly; each is read only
@@ -131,3 +133,5 @@ int binio_peek_char() {
     if (consumed) crt::_lseek(fd, -consumed, crt::_SEEK_CUR);
     return RSRSLT;
 }
+
+} // namespace binio

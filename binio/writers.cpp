@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace binio {
+
 namespace {
 
 void writeLittleEndian(int fd, std::uint64_t bits, unsigned width) {
@@ -168,3 +170,5 @@ int binio_fputstring() {
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
     return valueOrList(fd, putLine, ERR_NO_STRING, ERR_NO_STRING);
 }
+
+} // namespace binio

@@ -6,12 +6,10 @@
 
 // ---- Function table and dispatch -------------------------------------------------------
 
-struct FunctionEntry {
-    const char* name; // AutoLISP name, lower case
-    int (*handler)();
-};
+#include "core/module.h"
 
-extern const FunctionEntry functionTable[];
+// Every module's entries end to end; an entry's index is its function code.
+extern const FunctionEntry* const functionTable;
 extern const int functionCount;
 
 int defineAll();
@@ -19,6 +17,12 @@ int undefineAll();
 int dispatchCall();
 
 // ---- Module registry -------------------------------------------------------------------
+
+// The modules in load order. Unloading runs from the second one on and ends with the first.
+extern const Module* const moduleList[];
+extern const int moduleCount;
+// The module whose entries hold a function code; null for a code outside the table.
+const Module* moduleOf(int code);
 
 int moduleAdd(const char* name);
 int moduleRemove(const char* name);
@@ -40,12 +44,7 @@ int rbEqual(const struct resbuf* a, const struct resbuf* b);
 
 // ---- Handlers of the core module -------------------------------------------------------
 
-int orbel_ads_version();
+namespace orbel {
 int orbel_ads_path();
 int orbel_ads_directory();
-int fileext_version();
-int random_ads_version(); // also registry-version
-int orblocal_ads_version();
-int binio_version();
-int inifile_version();
-int arxstuff_version();
+} // namespace orbel

@@ -47,6 +47,8 @@ extern "C" ORBEL_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, vo
 
 // ---- orbel-ads-path and orbel-ads-directory: no usage text, arguments ignored ---------------
 
+namespace orbel {
+
 int orbel_ads_path() {
     const char* name = acedGetAppName();
     if (name)
@@ -77,3 +79,5 @@ int orbel_ads_directory() {
     acedRetStr(text);
     return RSRSLT;
 }
+
+} // namespace orbel

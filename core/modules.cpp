@@ -2,39 +2,13 @@
 // and its name in *MODULES* while the library is loaded into a drawing.
 #include "core/core.h"
 
-#include "binio/binio.h"
+#include "args/args.h"
+
+#include <cstdio>
 
 namespace {
 
-struct Module {
-    const char* name;
-    const char* versionSymbol;
-    double version;
-    void (*load)();   // the module's own set-up after it is announced, if any
-    void (*unload)(); // the module's own tear-down after it is withdrawn, if any
-};
-
-// In load order; unloading runs from ORBLOCAL-ADS onwards and ends with ORBEL-ADS.
-const Module modules[] = {
-    {"ORBEL-ADS", "*ORBEL-ADS-VERSION*", 0.50006, nullptr, nullptr},
-    {"ORBLOCAL-ADS", "*ORBLOCAL-ADS-VERSION*", 0.31, nullptr, nullptr},
-    {"FILEEXT", "*FILEEXT-VERSION*", 0.75, nullptr, nullptr},
-    {"BINIO", "*BINIO-VERSION*", 2.26, binioLoad, binioUnload},
-    {"REGISTRY", "*REGISTRY-VERSION*", 0.41, nullptr, nullptr},
-    {"RANDOM-ADS", "*RANDOM-VERSION*", 0.41, nullptr, nullptr},
-    {"INIFILE", "*INIFILE-VERSION*", 0.21, nullptr, nullptr},
-    {"ARXSTUFF", "*ARXSTUFF-VERSION*", 0.11, nullptr, nullptr},
-};
-constexpr int moduleCount = sizeof modules / sizeof modules[0];
-enum { ORBEL_ADS, ORBLOCAL_ADS, FILEEXT, BINIO, REGISTRY, RANDOM_ADS, INIFILE, ARXSTUFF };
-
 const char modulesSymbol[] = "*MODULES*";
-
-struct resbuf* stringRecord(const char* text) {
-    struct resbuf* rb = acutNewRb(RTSTR);
-    if (rb) rb->resval.rstring = hostCopy(text);
-    return rb;
-}
 
 bool holds(const struct resbuf* chain, const struct resbuf* rb) {
     for (; chain; chain = chain->rbnext)
@@ -54,11 +28,6 @@ void unloadStep(const Module& m) {
     symSet(m.versionSymbol, RTNIL, ads_u_val{});
     moduleRemove(m.name);
     if (m.unload) m.unload();
-}
-
-int versionResult(int module) {
-    acedRetReal(modules[module].version);
-    return RSRSLT;
 }
 
 } // namespace
@@ -91,35 +60,30 @@ int moduleRemove(const char* name) {
 
 void loadModules() {
     for (int i = 0; i < moduleCount; ++i)
-        loadStep(modules[i]);
+        loadStep(*moduleList[i]);
 }
 
 void unloadModules() {
     for (int i = 1; i < moduleCount; ++i)
-        unloadStep(modules[i]);
-    unloadStep(modules[ORBEL_ADS]);
+        unloadStep(*moduleList[i]);
+    unloadStep(*moduleList[0]);
 }
 
-// ---- Version functions: no usage text, arguments ignored --------------------------------
+int moduleVersion() {
+    const Module* m = moduleOf(acedGetFunCode());
+    if (m)
+        acedRetReal(m->version);
+    else
+        acedRetNil();
+    return RSRSLT;
+}
 
-int orbel_ads_version() {
-    return versionResult(ORBEL_ADS);
-}
-int orblocal_ads_version() {
-    return versionResult(ORBLOCAL_ADS);
-}
-int fileext_version() {
-    return versionResult(FILEEXT);
-}
-int binio_version() {
-    return versionResult(BINIO);
-}
-int random_ads_version() {
-    return versionResult(RANDOM_ADS);
-}
-int inifile_version() {
-    return versionResult(INIFILE);
-}
-int arxstuff_version() {
-    return versionResult(ARXSTUFF);
+int notAvailable() {
+    const FunctionEntry* entry = nullptr;
+    int code = acedGetFunCode();
+    if (code >= 0 && code < functionCount) entry = &functionTable[code];
+    char text[128];
+    std::snprintf(text, sizeof text, "%s: not available in this build", entry ? entry->name : "?");
+    acdbFail(text);
+    return RSERR;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace fileext {
+
 // ---- Shared within the module ----------------------------------------------------------
 
 // Whether a path names a directory. Drops one trailing separator from the text in place,
@@ -16,8 +18,6 @@ int timeToCdate(std::int32_t seconds, double* cdate);
 // Opens the argument cursor and reads the one required file name; a missing or non-string
 // name is reported twice (by the reader, then with the handler's code 10).
 const char* fileNameArg(const char* usage);
-// Sets T or nil; answers RSRSLT.
-int retBool(bool value);
 
 // ---- Handlers, in function-table order --------------------------------------------------
 
@@ -41,3 +41,5 @@ int orb_acad_connection_p();
 int orb_open_file_p();
 int orb_protectedp();
 int orb_sys_version();
+
+} // namespace fileext

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+namespace fileext {
+
 namespace {
 
 bool isSeparator(char c) {
@@ -50,14 +52,6 @@ const char* fileNameArg(const char* usage) {
     const char* name = argString(0);
     if (!name) argFail(ERR_NO_STRING);
     return name;
-}
-
-int retBool(bool value) {
-    if (value)
-        acedRetT();
-    else
-        acedRetNil();
-    return RSRSLT;
 }
 
 // ---- Handlers ----------------------------------------------------------------------------
@@ -147,3 +141,5 @@ int orb_get_internal_run_time() {
     retUnsigned(static_cast<std::uint32_t>(crt::clock()) / 10);
     return RSRSLT;
 }
+
+} // namespace fileext

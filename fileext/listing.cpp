@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace fileext {
+
 namespace {
 
 // The Windows path limit, terminator included.
@@ -49,18 +51,6 @@ bool keeps(const win32::WIN32_FIND_DATAA& entry, int flag) {
     return true;
 }
 
-// A string record owning a host copy of the name; none when the host has no memory.
-struct resbuf* nameRecord(const char* name) {
-    struct resbuf* rb = acutNewRb(RTSTR);
-    if (!rb) return nullptr;
-    rb->resval.rstring = hostCopy(name);
-    if (!rb->resval.rstring) {
-        acutRelRb(rb);
-        return nullptr;
-    }
-    return rb;
-}
-
 // The kept entries as a chain of string records in the search's order. The chain's end is
 // kept at hand, so a long listing costs one step per entry.
 struct resbuf* listEntries(const char* pattern, int flag) {
@@ -71,7 +61,7 @@ struct resbuf* listEntries(const char* pattern, int flag) {
     struct resbuf** end = &list;
     do {
         if (!keeps(entry, flag)) continue;
-        struct resbuf* rb = nameRecord(entry.cFileName);
+        struct resbuf* rb = stringRecord(entry.cFileName);
         if (!rb) break;
         *end = rb;
         end = &rb->rbnext;
@@ -101,3 +91,5 @@ int orb_directory_files() {
     acutRelRb(list);
     return RSRSLT;
 }
+
+} // namespace fileext

@@ -4,9 +4,10 @@
 #include "fileext/fileext.h"
 
 #include "args/args.h"
-#include "binio/binio.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
+
+namespace fileext {
 
 namespace {
 
@@ -88,7 +89,8 @@ int orb_acad_connection_p() {
 int orb_open_file_p() {
     argBegin("(orb-%open-file-p file)");
     const struct resbuf* rb = argCursor.current;
-    if (rb && rb->restype == RTSHORT && handleIsOpen(rb->resval.rint)) acedRetT();
+    // The runtime's own descriptor test, as BINIO makes it.
+    if (rb && rb->restype == RTSHORT && crt::_get_osfhandle(rb->resval.rint) != -1) acedRetT();
     return RSRSLT;
 }
 
@@ -113,3 +115,5 @@ int orb_sys_version() {
     acutRelRb(list);
     return RSRSLT;
 }
+
+} // namespace fileext

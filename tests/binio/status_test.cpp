@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace binio;
+
 struct Outcome {
     int status = 0;
     bool hasValue = false;

@@ -15,6 +15,9 @@
 
 namespace {
 
+using orbel::orbel_ads_directory;
+using orbel::orbel_ads_path;
+
 struct Probe : orbtest::ProbeTest {
     // Runs body as the probe's handler with arguments read from text; answers the screen.
     std::string run(const std::string& args, std::function<void()> body,

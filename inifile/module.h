@@ -1,0 +1,17 @@
+// INIFILE's description for the module list.
+#pragma once
+
+#include "core/module.h"
+
+namespace inifile {
+
+inline constexpr FunctionEntry functions[] = {
+    {"inifile-version", moduleVersion},
+    {"inifile-get", notAvailable},
+    {"inifile-set", notAvailable},
+};
+
+inline constexpr Module module{"INIFILE", "*INIFILE-VERSION*", 0.21, 64, functions, nullptr,
+                               nullptr};
+
+} // namespace inifile

@@ -1,0 +1,66 @@
+// The Linux calls the stand-ins make, through one table of {name, current, default}, so that
+// a test can make a call fail on cue (a write with ENOSPC, a read with EIO) and put every call
+// back with one step. The stand-ins call sys::name where they would call ::name. Internal to
+// platform/ and to tests.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+
+// X(name, return type, parameter list, argument list)
+#define ORBEL_SYSCALLS(X)                                                                          \
+    X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode))                  \
+    X(openat, int, (int dirFd, const char* path, int flags, mode_t mode),                          \
+      (dirFd, path, flags, mode))                                                                  \
+    X(close, int, (int fd), (fd))                                                                  \
+    X(read, ssize_t, (int fd, void* buffer, std::size_t count), (fd, buffer, count))               \
+    X(write, ssize_t, (int fd, const void* buffer, std::size_t count), (fd, buffer, count))        \
+    X(lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))                      \
+    X(ftruncate, int, (int fd, off_t length), (fd, length))                                        \
+    X(fsync, int, (int fd), (fd))                                                                  \
+    X(fstat, int, (int fd, struct stat* st), (fd, st))                                             \
+    X(stat, int, (const char* path, struct stat* st), (path, st))                                  \
+    X(fstatat, int, (int dirFd, const char* path, struct stat* st, int flags),                     \
+      (dirFd, path, st, flags))                                                                    \
+    X(unlink, int, (const char* path), (path))                                                     \
+    X(rename, int, (const char* from, const char* to), (from, to))                                 \
+    X(mkdir, int, (const char* path, mode_t mode), (path, mode))                                   \
+    X(rmdir, int, (const char* path), (path))                                                      \
+    X(opendir, DIR*, (const char* path), (path))                                                   \
+    X(readdir, struct dirent*, (DIR * dir), (dir))                                                 \
+    X(closedir, int, (DIR * dir), (dir))                                                           \
+    X(getcwd, char*, (char* buffer, std::size_t size), (buffer, size))                             \
+    X(clock_gettime, int, (clockid_t clock, struct timespec * ts), (clock, ts))                    \
+    X(malloc, void*, (std::size_t size), (size))                                                   \
+    X(free, void, (void* block), (block))
+
+namespace sys {
+
+// The table: each call's current function. Stand-ins call through these.
+struct Calls {
+#define ORBEL_SYSCALL_MEMBER(name, ret, params, args) ret(*name) params;
+    ORBEL_SYSCALLS(ORBEL_SYSCALL_MEMBER)
+#undef ORBEL_SYSCALL_MEMBER
+};
+extern Calls calls;
+
+#define ORBEL_SYSCALL_CALL(name, ret, params, args)                                                \
+    inline ret name params {                                                                       \
+        return calls.name args;                                                                    \
+    }
+ORBEL_SYSCALLS(ORBEL_SYSCALL_CALL)
+#undef ORBEL_SYSCALL_CALL
+
+// Replaces one call by name; false for a name the table does not hold. The function must
+// have the call's own type.
+bool override(const char* name, void* function);
+// The default (the system's own function) of a call, for an override that passes through.
+void* original(const char* name);
+// Every call back to its default.
+void restoreAll();
+
+} // namespace sys
