@@ -2,13 +2,14 @@
 #pragma once
 
 #include "core/module.h"
+#include "inifile/inifile.h"
 
 namespace inifile {
 
 inline constexpr FunctionEntry functions[] = {
     {"inifile-version", moduleVersion},
-    {"inifile-get", notAvailable},
-    {"inifile-set", notAvailable},
+    {"inifile-get", inifile_get},
+    {"inifile-set", inifile_set},
 };
 
 inline constexpr Module module{"INIFILE", "*INIFILE-VERSION*", 0.21, 64, functions, nullptr,

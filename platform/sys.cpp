@@ -2,6 +2,7 @@
 #include "platform/sys.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ void sysFree(void* block) {
 const Calls defaults = {
     sysOpen,   sysOpenat,  ::close,   ::read,          ::write,   ::lseek, ::ftruncate, ::fsync,
     ::fstat,   ::stat,     ::fstatat, ::unlink,        ::rename,  ::mkdir, ::rmdir,     ::opendir,
-    ::readdir, ::closedir, ::getcwd,  ::clock_gettime, sysMalloc, sysFree,
+    ::readdir, ::closedir, ::getcwd,  ::clock_gettime, sysMalloc, sysFree, ::flock,     ::fchmod,
 };
 
 struct Slot {

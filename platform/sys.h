@@ -36,7 +36,9 @@
     X(getcwd, char*, (char* buffer, std::size_t size), (buffer, size))                             \
     X(clock_gettime, int, (clockid_t clock, struct timespec * ts), (clock, ts))                    \
     X(malloc, void*, (std::size_t size), (size))                                                   \
-    X(free, void, (void* block), (block))
+    X(free, void, (void* block), (block))                                                          \
+    X(flock, int, (int fd, int operation), (fd, operation))                                        \
+    X(fchmod, int, (int fd, mode_t mode), (fd, mode))
 
 namespace sys {
 

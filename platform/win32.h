@@ -76,3 +76,5 @@ DWORD GetLogicalDrives();
 DWORD GetVersion();
 
 } // namespace win32
+
+#include "platform/win32_profile.h"
