@@ -1,0 +1,409 @@
+// The profile stand-in: reading and writing INI files as Windows does, the buffer protocol of
+// the answers, where a file name lies, and writes that replace the file whole under a lock.
+#include "platform/settings.h"
+#include "platform/sys.h"
+#include "platform/win32.h"
+#include "tests/platform/scratch.h"
+#include "tests/support/ini_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace win32;
+namespace fs = std::filesystem;
+
+// Answer of GetPrivateProfileStringA: the count, and the buffer's bytes up to the count and two
+// more, within the buffer; '#' where the call wrote nothing.
+struct Got {
+    DWORD count;
+    std::string bytes;
+};
+
+// A scratch directory for each test; "win" in it is the Windows directory.
+class Profile : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::setSetting("ORBEL_WINDIR", dir.native("win").c_str()); }
+    void TearDown() override {
+        sys::restoreAll();
+        platform::resetSettings();
+    }
+
+    static Got get(const char* section, const char* key, const char* file, DWORD size = 256,
+                   const char* fallback = "") {
+        std::vector<char> buffer(size + 4, '#');
+        DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, file);
+        return {n, std::string(buffer.data(), std::min<std::size_t>(size, n + 2))};
+    }
+    // The value read, or "<none>" when the count is 0.
+    static std::string value(const char* section, const char* key, const char* file) {
+        Got g = get(section, key, file);
+        return g.count ? g.bytes.substr(0, g.count) : "<none>";
+    }
+    // The names of a directory, to see that no temporary file stays behind.
+    std::set<std::string> namesIn(const std::string& rel) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.native(rel)))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    Scratch dir;
+};
+
+// ---- File shapes ---------------------------------------------------------------------------
+
+class Shapes : public Profile, public ::testing::WithParamInterface<initest::Shape> {};
+
+TEST_P(Shapes, ReadThenWritten) {
+    const initest::Shape& s = GetParam();
+    dir.makeFile("win/shape.ini", s.before);
+    for (const initest::Read& r : s.reads)
+        EXPECT_EQ(value(r.section, r.key, "shape.ini"), r.value ? r.value : "<none>")
+            << "[" << r.section << "] " << r.key;
+    ASSERT_EQ(WritePrivateProfileStringA(s.section, s.key, s.value, "shape.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/shape.ini"), s.after);
+    EXPECT_EQ(value(s.section, s.key, "shape.ini"), s.value);
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"shape.ini"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profile, Shapes, ::testing::ValuesIn(initest::shapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The buffer protocol -------------------------------------------------------------------
+
+struct BufferCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    DWORD size;
+    const char* fallback;
+    DWORD count;
+    std::string bytes;
+};
+
+void PrintTo(const BufferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Buffers : public Profile, public ::testing::WithParamInterface<BufferCase> {};
+
+const std::string listed = "[alpha]\r\none=1\r\ntwo=2\r\n=nameless\r\n[]\r\n[beta]\r\n"
+                           "[ALPHA]\r\nthree=3\r\n[gamma]\r\nlong=" +
+                           std::string(300, 'x') + "\r\n";
+
+TEST_P(Buffers, CountAndBytes) {
+    const BufferCase& c = GetParam();
+    dir.makeFile("win/l.ini", listed);
+    Got g = get(c.section, c.key, "l.ini", c.size, c.fallback);
+    EXPECT_EQ(g.count, c.count);
+    EXPECT_EQ(g.bytes, c.bytes);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, Buffers,
+    ::testing::ValuesIn(std::vector<BufferCase>{
+        {"SectionNames", nullptr, "x", 64, "", 17, "alpha\0beta\0gamma\0\0#"s},
+        {"KeyNamesOfTheFirstSection", "Alpha", nullptr, 64, "", 8, "one\0two\0\0#"s},
+        {"KeyNamesOfAMissingSection", "delta", nullptr, 64, "", 0, "\0\0"s},
+        {"NamesCutInsideAName", nullptr, nullptr, 9, "", 7, "alpha\0b\0\0"s},
+        {"NamesCutAtANameEnd", nullptr, nullptr, 8, "", 6, "alpha\0\0\0"s},
+        {"NamesInTwoBytes", nullptr, nullptr, 2, "", 0, "\0\0"s},
+        {"NamesInOneByte", nullptr, nullptr, 1, "", 0, "\0"s},
+        {"NamesJustFitting", nullptr, nullptr, 18, "", 17, "alpha\0beta\0gamma\0\0"s},
+        {"NamesOneByteShort", nullptr, nullptr, 17, "", 15, "alpha\0beta\0gamm\0\0"s},
+        {"LongValueCut", "gamma", "long", 256, "", 255, std::string(255, 'x') + '\0'},
+        {"ValueJustFitting", "gamma", "long", 301, "", 300, std::string(300, 'x') + '\0'},
+        {"ValueInOneByte", "alpha", "one", 1, "", 0, "\0"s},
+        {"MissingKeyAnswersTheDefault", "alpha", "nine", 64, "dflt \t", 4, "dflt\0#"s},
+        {"DefaultCut", "alpha", "nine", 3, "dflt", 2, "df\0"s},
+        {"NullDefault", "alpha", "nine", 64, nullptr, 0, "\0#"s},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Profile, MissingOrUnreadableFileAnswersTheDefault) {
+    EXPECT_EQ(get("a", "k", "none.ini", 64, "d").bytes, "d\0#"s);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(get(nullptr, nullptr, "none.ini").count, 0u);
+    dir.makeDir("win/dir.ini");
+    EXPECT_EQ(get("a", "k", "dir.ini", 64, "d").bytes, "d\0#"s);
+    EXPECT_EQ(get("a", "k", "", 64, "d").bytes, "d\0#"s);
+    char buffer[4] = "abc";
+    EXPECT_EQ(GetPrivateProfileStringA("a", "k", "d", buffer, 0, "none.ini"), 0u);
+    EXPECT_STREQ(buffer, "abc");
+}
+
+// ---- Where the file lies -------------------------------------------------------------------
+
+TEST_F(Profile, BareNameIsInTheWindowsDirectoryMadeWhenFirstWritten) {
+    platform::setSetting("ORBEL_WINDIR", dir.native("deep/er/win").c_str());
+    EXPECT_EQ(value("a", "k", "t.ini"), "<none>");
+    EXPECT_FALSE(fs::exists(dir.native("deep"))) << "reading makes nothing";
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "v", "t.ini"), TRUE);
+    EXPECT_EQ(dir.read("deep/er/win/t.ini"), "[a]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::exists(dir.native("t.ini")));
+    EXPECT_EQ(value("a", "k", "t.ini"), "v");
+    EXPECT_EQ(value("a", "k", dir.native("deep/er/win/t.ini").c_str()), "v");
+}
+
+TEST_F(Profile, WindowsDirectoryWithoutItsSetting) {
+    platform::setSetting("ORBEL_WINDIR", nullptr);
+    platform::setSetting("XDG_DATA_HOME", dir.native("data").c_str());
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "xdg", "t.ini"), TRUE);
+    EXPECT_EQ(dir.read("data/orbel/windows/t.ini"), "[a]\r\nk=xdg\r\n");
+
+    // A relative XDG_DATA_HOME does not count: the home directory's default stands.
+    platform::setSetting("XDG_DATA_HOME", "relative");
+    platform::setSetting("HOME", dir.native("home").c_str());
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "home", "t.ini"), TRUE);
+    EXPECT_EQ(dir.read("home/.local/share/orbel/windows/t.ini"), "[a]\r\nk=home\r\n");
+
+    platform::setSetting("XDG_DATA_HOME", nullptr);
+    platform::setSetting("HOME", nullptr);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "v", "t.ini"), FALSE);
+    EXPECT_EQ(value("a", "k", "t.ini"), "<none>");
+}
+
+TEST_F(Profile, NamesWithADirectoryGoThroughThePathView) {
+    dir.makeDir("sub");
+    for (const char* name : {"sub\\t.ini", "sub/t.ini", ".\\sub\\t.ini"})
+        ASSERT_EQ(WritePrivateProfileStringA("a", name, "1", name), TRUE) << name;
+    EXPECT_EQ(dir.read("sub/t.ini"), "[a]\r\nsub\\t.ini=1\r\nsub/t.ini=1\r\n.\\sub\\t.ini=1\r\n");
+    std::string full = "C:" + dir.native("sub\\t.ini");
+    for (char& c : full)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(value("a", "sub/t.ini", full.c_str()), "1");
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "v", "missing\\t.ini"), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "v", "sub\\"), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "v", ""), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "v", "s*\\t.ini"), FALSE);
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+TEST_F(Profile, NewFileInWindowsLayout) {
+    ASSERT_EQ(WritePrivateProfileStringA("Sec", "Key", "Value", "n.ini"), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("Sec", "Other", "", "n.ini"), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("Next", "k", "v", "n.ini"), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("", "", "", "n.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/n.ini"),
+              "[Sec]\r\nKey=Value\r\nOther=\r\n[Next]\r\nk=v\r\n[]\r\n=\r\n");
+    EXPECT_EQ(value("", "", "n.ini"), "<none>") << "an empty value";
+}
+
+TEST_F(Profile, NullValueDeletesTheKeyAndNullKeyTheSection) {
+    dir.makeFile("win/d.ini", "[a]\r\nx=1\r\nX=2\r\ny=3\r\n; b\r\n[b]\r\nz=4\r\n[c]\nw=5");
+    ASSERT_EQ(WritePrivateProfileStringA("a", "x", nullptr, "d.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/d.ini"), "[a]\r\ny=3\r\n; b\r\n[b]\r\nz=4\r\n[c]\nw=5");
+    ASSERT_EQ(WritePrivateProfileStringA("A", nullptr, nullptr, "d.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/d.ini"), "[b]\r\nz=4\r\n[c]\nw=5");
+    ASSERT_EQ(WritePrivateProfileStringA("c", "w", nullptr, "d.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/d.ini"), "[b]\r\nz=4\r\n[c]\n");
+    // Nothing to delete: the file stays, and a missing one is not made.
+    ASSERT_EQ(WritePrivateProfileStringA("q", nullptr, nullptr, "d.ini"), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("b", "q", nullptr, "d.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/d.ini"), "[b]\r\nz=4\r\n[c]\n");
+    ASSERT_EQ(WritePrivateProfileStringA("a", nullptr, nullptr, "none.ini"), TRUE);
+    EXPECT_FALSE(fs::exists(dir.native("win/none.ini")));
+}
+
+TEST_F(Profile, WhatWouldNotReadBackIsRefused) {
+    dir.makeFile("win/r.ini", "[a]\r\nk=v\r\n");
+    struct {
+        const char *section, *key, *value;
+    } refused[] = {
+        {nullptr, "k", "v"}, {"a", "k", "v\r\nx=1"}, {"a", "k\nj", "v"}, {"a]b", "k", "v"},
+        {"a\nb", "k", "v"},  {"a", "k=j", "v"},      {"a", " [k", "v"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(WritePrivateProfileStringA(r.section, r.key, r.value, "r.ini"), FALSE)
+            << (r.section ? r.section : "null") << " / " << r.key;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(dir.read("win/r.ini"), "[a]\r\nk=v\r\n");
+}
+
+TEST_F(Profile, PermissionBitsKept) {
+    dir.makeFile("win/p.ini", "[a]\r\nk=v\r\n");
+    fs::permissions(dir.native("win/p.ini"), fs::perms(0640));
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "w", "p.ini"), TRUE);
+    EXPECT_EQ(fs::status(dir.native("win/p.ini")).permissions(), fs::perms(0640));
+    EXPECT_EQ(dir.read("win/p.ini"), "[a]\r\nk=w\r\n");
+}
+
+TEST_F(Profile, ReadOnlyFileOrDirectoryRefusesTheWrite) {
+    dir.makeFile("win/ro.ini", "[a]\r\nk=v\r\n");
+    fs::permissions(dir.native("win/ro.ini"), fs::perms(0444));
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "ro.ini"), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", nullptr, "ro.ini"), FALSE);
+    EXPECT_EQ(dir.read("win/ro.ini"), "[a]\r\nk=v\r\n");
+    EXPECT_EQ(value("a", "k", "ro.ini"), "v");
+
+    dir.makeFile("win/rw.ini", "[a]\r\nk=v\r\n");
+    fs::permissions(dir.native("win"), fs::perms(0555));
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "rw.ini"), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "new.ini"), FALSE);
+    fs::permissions(dir.native("win"), fs::perms(0755));
+    EXPECT_EQ(dir.read("win/rw.ini"), "[a]\r\nk=v\r\n");
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"ro.ini", "rw.ini"}));
+}
+
+// A failing call anywhere in the replacement leaves the old file whole and no temporary file.
+TEST_F(Profile, FailedReplacementKeepsTheOldFile) {
+    struct Fault {
+        const char* call;
+        void* function;
+    };
+    static int failWith;
+    auto failWrite = +[](int, const void*, std::size_t) -> ssize_t { return errno = failWith, -1; };
+    auto shortWrite = +[](int fd, const void* b, std::size_t n) -> ssize_t {
+        // Half of it, then the disk is full.
+        static bool once;
+        once = !once;
+        if (!once) return errno = ENOSPC, -1;
+        return ::write(fd, b, n > 1 ? n / 2 : n);
+    };
+    auto failInt = +[](int) -> int { return errno = failWith, -1; };
+    auto failRename = +[](const char*, const char*) -> int { return errno = failWith, -1; };
+    auto failChmod = +[](int, mode_t) -> int { return errno = failWith, -1; };
+    Fault faults[] = {
+        {"write", reinterpret_cast<void*>(failWrite)},
+        {"write", reinterpret_cast<void*>(shortWrite)},
+        {"fsync", reinterpret_cast<void*>(failInt)},
+        {"rename", reinterpret_cast<void*>(failRename)},
+        {"fchmod", reinterpret_cast<void*>(failChmod)},
+    };
+    const std::string before = "[a]\r\nk=v\r\n";
+    dir.makeFile("win/f.ini", before);
+    for (const Fault& f : faults) {
+        failWith = ENOSPC;
+        ASSERT_TRUE(sys::override(f.call, f.function)) << f.call;
+        EXPECT_EQ(WritePrivateProfileStringA("a", "k", "a much longer value", "f.ini"), FALSE)
+            << f.call;
+        sys::restoreAll();
+        EXPECT_EQ(dir.read("win/f.ini"), before) << f.call;
+        EXPECT_EQ(namesIn("win"), (std::set<std::string>{"f.ini"})) << f.call;
+    }
+}
+
+TEST_F(Profile, TemporaryFileOfADeadWriterIsReplaced) {
+    dir.makeFile("win/s.ini", "[a]\r\nk=v\r\n");
+    dir.makeFile("win/.s.ini.orbel-tmp", "[a]\r\nk=half");
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "w", "s.ini"), TRUE);
+    EXPECT_EQ(dir.read("win/s.ini"), "[a]\r\nk=w\r\n");
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"s.ini"}));
+}
+
+// ---- Processes ---------------------------------------------------------------------------
+
+// A writer of keys first..last of section "s" in a child process; it sends each key's number
+// down the pipe once its write has been answered TRUE.
+pid_t startWriter(int first, int last, const std::string& prefix, int ackFd, int goFd) {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    char go;
+    if (goFd >= 0 && ::read(goFd, &go, 1) != 1) ::_exit(3);
+    const std::string padding(200, '.');
+    for (int i = first; i <= last; ++i) {
+        std::string key = prefix + std::to_string(i);
+        std::string value = key + padding;
+        if (!WritePrivateProfileStringA("s", key.c_str(), value.c_str(), "w.ini")) ::_exit(1);
+        if (ackFd >= 0 && ::write(ackFd, &i, sizeof i) != sizeof i) ::_exit(2);
+    }
+    ::_exit(0);
+}
+
+// The file as a run of writes of keys 0..n-1 leaves it; n from the file itself.
+std::string expectedRun(const std::string& text, int* n) {
+    std::string expected = "[s]\r\n";
+    for (*n = 0;; ++*n) {
+        std::string line =
+            "k" + std::to_string(*n) + "=k" + std::to_string(*n) + std::string(200, '.') + "\r\n";
+        if (text.size() < expected.size() + line.size() ||
+            text.compare(expected.size(), line.size(), line) != 0)
+            return expected;
+        expected += line;
+    }
+}
+
+TEST_F(Profile, WriterKilledMidLoopLeavesAWholeFile) {
+    int next = 0;
+    for (int acks : {5, 23, 1, 40}) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t pid = startWriter(next, next + 100000, "k", pipeFds[1], -1);
+        ASSERT_GT(pid, 0);
+        ::close(pipeFds[1]);
+        int last = next - 1;
+        for (int i = 0; i < acks; ++i)
+            ASSERT_EQ(::read(pipeFds[0], &last, sizeof last), ssize_t(sizeof last));
+        ::kill(pid, SIGKILL);
+        int status;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // Acknowledgements sent before the kill but not yet read.
+        while (::read(pipeFds[0], &last, sizeof last) == sizeof last) {
+        }
+        ::close(pipeFds[0]);
+
+        std::string text = dir.read("win/w.ini");
+        int n;
+        EXPECT_EQ(text, expectedRun(text, &n)) << "a file of whole entries";
+        EXPECT_GE(n, last + 1) << "every acknowledged entry";
+        EXPECT_LE(n, last + 2) << "at most the one being written";
+        std::string key = "k" + std::to_string(last);
+        EXPECT_EQ(value("s", key.c_str(), "w.ini"), key + std::string(200, '.'));
+        next = n;
+    }
+    // Another write takes the place of a dead writer's temporary file.
+    ASSERT_EQ(WritePrivateProfileStringA("t", "k", "v", "w.ini"), TRUE);
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"w.ini"}));
+}
+
+TEST_F(Profile, TwoWriterProcessesLoseNoEntry) {
+    constexpr int perWriter = 150;
+    int goFds[2];
+    ASSERT_EQ(::pipe(goFds), 0);
+    pid_t one = startWriter(0, perWriter - 1, "one", -1, goFds[0]);
+    pid_t two = startWriter(0, perWriter - 1, "two", -1, goFds[0]);
+    ASSERT_GT(one, 0);
+    ASSERT_GT(two, 0);
+    ASSERT_EQ(::write(goFds[1], "gg", 2), 2);
+    for (pid_t pid : {one, two}) {
+        int status;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(goFds[0]);
+    ::close(goFds[1]);
+
+    std::vector<char> buffer(64 * 1024);
+    DWORD n = GetPrivateProfileStringA("s", nullptr, "", buffer.data(),
+                                       static_cast<DWORD>(buffer.size()), "w.ini");
+    std::set<std::string> keys;
+    for (const char* p = buffer.data(); p < buffer.data() + n; p += std::strlen(p) + 1)
+        keys.insert(p);
+    EXPECT_EQ(keys.size(), 2u * perWriter);
+    for (int i = 0; i < perWriter; ++i) {
+        EXPECT_TRUE(keys.contains("one" + std::to_string(i))) << i;
+        EXPECT_TRUE(keys.contains("two" + std::to_string(i))) << i;
+    }
+}
+
+} // namespace
