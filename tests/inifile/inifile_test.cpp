@@ -1,0 +1,252 @@
+// INIFILE from Lisp: inifile-get and inifile-set on files of many shapes, the 255-character
+// answer, the names answered for empty names, files in the Windows directory, writes that
+// never delete, argument errors; and the program's own command line.
+#include "host/ads.h"
+#include "platform/settings.h"
+#include "tests/lisp/run.h"
+#include "tests/support/ini_shapes.h"
+#include "tests/support/plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orbtest::call;
+
+std::string lispString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string args(std::initializer_list<std::string_view> texts) {
+    std::string out;
+    for (std::string_view t : texts)
+        out += (out.empty() ? "" : " ") + lispString(t);
+    return out;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The Windows directory of every process the test starts, and of the stand-ins in this one.
+void setWindowsDirectory(const char* dir) {
+    if (dir)
+        ::setenv("ORBEL_WINDIR", dir, 1);
+    else
+        ::unsetenv("ORBEL_WINDIR");
+    platform::setSetting("ORBEL_WINDIR", dir);
+}
+
+// A scratch directory for each test: "win" in it is the Windows directory and "cwd" the
+// current directory.
+class Scratch {
+  public:
+    Scratch() : oldCwd_(fs::current_path()) {
+        const char* old = std::getenv("ORBEL_WINDIR");
+        if (old) oldWindir_ = old;
+        std::string pattern = (fs::temp_directory_path() / "inifile-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        fs::create_directory(win());
+        fs::create_directory(root / "cwd");
+        fs::current_path(root / "cwd");
+        setWindowsDirectory(win().c_str());
+    }
+    ~Scratch() {
+        fs::current_path(oldCwd_);
+        setWindowsDirectory(oldWindir_ ? oldWindir_->c_str() : nullptr);
+        platform::resetSettings();
+        std::error_code ignored;
+        fs::permissions(win(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root, ignored);
+    }
+    fs::path win() const { return root / "win"; }
+
+    fs::path root;
+
+  private:
+    fs::path oldCwd_;
+    std::optional<std::string> oldWindir_;
+};
+
+class IniFile : public orbtest::PluginTest {
+  protected:
+    // The text a reply holds; "<void>" for no value.
+    static std::string text(const orbtest::Reply& r) {
+        if (!r.hasValue) return "<void>";
+        if (!lisp::is(r.value, lisp::Kind::Str)) return "not a string: " + r.printed();
+        return lisp::strOf(r.value);
+    }
+
+    Scratch dir;
+};
+
+// ---- File shapes ---------------------------------------------------------------------------
+
+TEST_P(IniFile, FileShapesReadThenWritten) {
+    for (const initest::Shape& s : initest::shapes) {
+        SCOPED_TRACE(s.name);
+        writeFile(dir.win() / "shape.ini", s.before);
+        for (const initest::Read& r : s.reads) {
+            orbtest::Reply got = call("inifile-get", args({r.section, r.key, "shape.ini"}));
+            EXPECT_TRUE(got.ok());
+            EXPECT_EQ(text(got), r.value ? r.value : "<void>") << r.section << " / " << r.key;
+        }
+        orbtest::Reply set = call("inifile-set", args({s.section, s.key, s.value, "shape.ini"}));
+        EXPECT_EQ(set.printed(), "T");
+        EXPECT_EQ(readFile(dir.win() / "shape.ini"), s.after);
+        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))), s.value);
+    }
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    const char *section, *entry;
+    std::string answer;
+};
+
+TEST_P(IniFile, ReadAnswers) {
+    writeFile(dir.win() / "r.ini", "; settings\r\n[first]\r\nlong=" + std::string(300, 'x') +
+                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n");
+    const ReadCase cases[] = {
+        {"ValueOf300Characters", "first", "long", std::string(255, 'x')},
+        {"EmptyValue", "first", "empty", "<void>"},
+        {"MissingEntry", "first", "none", "<void>"},
+        {"MissingSection", "third", "one", "<void>"},
+        {"EmptySectionAnswersTheFirstSection", "", "one", "first"},
+        {"EmptyEntryAnswersTheFirstEntry", "second", "", "one"},
+        {"BothEmpty", "", "", "first"},
+        {"EmptyEntryOfAMissingSection", "third", "", "<void>"},
+        {"Value", "SECOND", "One", "1"},
+    };
+    for (const ReadCase& c : cases) {
+        orbtest::Reply r = call("inifile-get", args({c.section, c.entry, "r.ini"}));
+        EXPECT_TRUE(r.ok()) << c.name;
+        EXPECT_EQ(text(r), c.answer) << c.name;
+        EXPECT_EQ(r.screen, "") << c.name;
+    }
+    orbtest::Reply missing = call("inifile-get", args({"first", "long", "none.ini"}));
+    EXPECT_EQ(missing.printed(), "<void>") << "a missing file";
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+TEST_P(IniFile, BareFileNameIsInTheWindowsDirectory) {
+    writeFile(dir.root / "cwd" / "t.ini", "[a]\r\nk=in the current directory\r\n");
+    EXPECT_EQ(call("inifile-get", args({"a", "k", "t.ini"})).printed(), "<void>");
+    EXPECT_EQ(call("inifile-set", args({"a", "k", "v", "t.ini"})).printed(), "T");
+    EXPECT_EQ(readFile(dir.win() / "t.ini"), "[a]\r\nk=v\r\n");
+    EXPECT_EQ(text(call("inifile-get", args({"a", "k", "t.ini"}))), "v");
+    EXPECT_EQ(readFile(dir.root / "cwd" / "t.ini"), "[a]\r\nk=in the current directory\r\n");
+    EXPECT_EQ(text(call("inifile-get", args({"a", "k", ".\\t.ini"}))), "in the current directory");
+}
+
+TEST_P(IniFile, SetNeverDeletes) {
+    writeFile(dir.win() / "d.ini", "[a]\r\nk=v\r\nj=w\r\n");
+    EXPECT_EQ(call("inifile-set", args({"a", "k", "", "d.ini"})).printed(), "T");
+    EXPECT_EQ(call("inifile-set", args({"a", "", "", "d.ini"})).printed(), "T");
+    EXPECT_EQ(call("inifile-set", args({"", "", "", "d.ini"})).printed(), "T");
+    EXPECT_EQ(readFile(dir.win() / "d.ini"), "[a]\r\nk=\r\nj=w\r\n=\r\n[]\r\n=\r\n");
+    EXPECT_EQ(text(call("inifile-get", args({"a", "j", "d.ini"}))), "w");
+}
+
+TEST_P(IniFile, RefusedWriteAnswersNothing) {
+    writeFile(dir.win() / "ro.ini", "[a]\r\nk=v\r\n");
+    fs::permissions(dir.win() / "ro.ini", fs::perms(0444));
+    const char* refused[][4] = {
+        {"a", "k", "w", "ro.ini"},
+        {"a", "k", "w", "no\\such\\dir\\x.ini"},
+        {"a", "k", "two\nlines", "new.ini"},
+    };
+    for (const auto& c : refused) {
+        orbtest::Reply r = call("inifile-set", args({c[0], c[1], c[2], c[3]}));
+        EXPECT_TRUE(r.ok()) << c[3];
+        EXPECT_EQ(r.printed(), "<void>") << c[3];
+        EXPECT_EQ(r.screen, "") << c[3];
+    }
+    EXPECT_EQ(orbtest::orbErrno(), "nil");
+    EXPECT_EQ(readFile(dir.win() / "ro.ini"), "[a]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::exists(dir.win() / "new.ini"));
+}
+
+// ---- Arguments -----------------------------------------------------------------------------
+
+struct ErrorCase {
+    const char* function;
+    const char* args;
+    int bad; // the argument reported
+};
+
+TEST_P(IniFile, ArgumentErrorsAreReportedTwice) {
+    const ErrorCase cases[] = {
+        {"inifile-get", "", 1},
+        {"inifile-get", "1 \"k\" \"e.ini\"", 1},
+        {"inifile-get", "\"a\" nil \"e.ini\"", 2},
+        {"inifile-get", "\"a\" \"k\"", 3},
+        {"inifile-set", "'a \"k\" \"v\" \"e.ini\"", 1},
+        {"inifile-set", "\"a\" 2.5 \"v\" \"e.ini\"", 2},
+        {"inifile-set", "\"a\" \"k\" 7 \"e.ini\"", 3},
+        {"inifile-set", "\"a\" \"k\" \"v\"", 4},
+        {"inifile-set", "\"a\" \"k\" \"v\" (\"e.ini\")", 4},
+    };
+    for (const ErrorCase& c : cases) {
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        std::string usage = std::string(c.function) == "inifile-get"
+                                ? "(inifile-get section entry filename)"
+                                : "(inifile-set section entry string filename)";
+        std::string line =
+            usage + " bad " + std::to_string(c.bad) + "-th argument type:  no string\n";
+        orbtest::Reply r = call(c.function, c.args);
+        EXPECT_EQ(r.answer, AcRx::kRetError) << c.function << " " << c.args;
+        EXPECT_EQ(r.printed(), "<void>") << c.function << " " << c.args;
+        EXPECT_EQ(r.screen, line + line) << c.function << " " << c.args;
+        EXPECT_EQ(orbtest::orbErrno(), "10") << c.function << " " << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir.win() / "e.ini"));
+}
+
+TEST_P(IniFile, VersionWhateverTheArguments) {
+    for (const char* a : {"", "1 \"x\"", "nil"}) {
+        orbtest::Reply r = call("inifile-version", a);
+        EXPECT_EQ(r.printed(), "0.21") << a;
+        EXPECT_EQ(r.screen, "") << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllReleases, IniFile, orbtest::allReleases, orbtest::releaseName);
+
+// ---- The program ---------------------------------------------------------------------------
+
+TEST(IniFileProgram, SetThenGetFromTheCommandLine) {
+    Scratch dir;
+    lisptest::Run r = lisptest::lisphost(
+        {"-e", R"((inifile-set "a" "k" "v" "t.ini"))", "-e", R"((inifile-get "a" "k" "t.ini"))"},
+        "", (dir.root / "cwd").string());
+    EXPECT_EQ(r.out, "T\n\"v\"\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir.win() / "t.ini"), "[a]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::exists(dir.root / "cwd" / "t.ini"));
+}
+
+} // namespace
