@@ -28,9 +28,10 @@ void sysFree(void* block) {
 }
 
 const Calls defaults = {
-    sysOpen,   sysOpenat,  ::close,   ::read,          ::write,   ::lseek, ::ftruncate, ::fsync,
-    ::fstat,   ::stat,     ::fstatat, ::unlink,        ::rename,  ::mkdir, ::rmdir,     ::opendir,
-    ::readdir, ::closedir, ::getcwd,  ::clock_gettime, sysMalloc, sysFree, ::flock,     ::fchmod,
+    sysOpen, sysOpenat, ::close,   ::read,     ::write,  ::lseek,         ::ftruncate,
+    ::fsync, ::fstat,   ::stat,    ::fstatat,  ::unlink, ::rename,        ::mkdir,
+    ::rmdir, ::opendir, ::readdir, ::closedir, ::getcwd, ::clock_gettime, sysMalloc,
+    sysFree, ::flock,   ::fchmod,  ::realpath,
 };
 
 struct Slot {

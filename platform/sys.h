@@ -38,7 +38,8 @@
     X(malloc, void*, (std::size_t size), (size))                                                   \
     X(free, void, (void* block), (block))                                                          \
     X(flock, int, (int fd, int operation), (fd, operation))                                        \
-    X(fchmod, int, (int fd, mode_t mode), (fd, mode))
+    X(fchmod, int, (int fd, mode_t mode), (fd, mode))                                              \
+    X(realpath, char*, (const char* path, char* resolved), (path, resolved))
 
 namespace sys {
 

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -45,7 +46,11 @@ std::optional<std::string> windowsDirectory() {
 // The Windows directory and the directories above it, as far as they are missing.
 bool makeDirectories(const std::string& dir) {
     struct stat st;
-    if (sys::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
+    if (sys::stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     std::size_t slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeDirectories(dir.substr(0, slash)))
         return false;
@@ -372,9 +377,20 @@ bool replace(const Place& place, int dirFd, std::string_view bytes, const struct
     return true;
 }
 
+// A file reached through a link is replaced where it lies, and the link stays.
+Place resolved(const Place& place) {
+    char real[PATH_MAX];
+    if (!sys::realpath(place.path().c_str(), real)) return place;
+    std::string_view path = real;
+    std::size_t slash = path.find_last_of('/');
+    return Place{slash == 0 ? "/" : std::string(path.substr(0, slash)),
+                 std::string(path.substr(slash + 1))};
+}
+
 // Read, edit and replace the file under the directory's lock, so that two writers of one
 // file each see the other's entry. Sets the last error on failure.
-BOOL update(const Place& place, std::string_view section, LPCSTR key, LPCSTR value) {
+BOOL update(const Place& named, std::string_view section, LPCSTR key, LPCSTR value) {
+    Place place = resolved(named);
     int dirFd = sys::open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd < 0) {
         SetLastError(detail::fromLinux(errno));

@@ -246,6 +246,17 @@ TEST_F(Profile, PermissionBitsKept) {
     EXPECT_EQ(dir.read("win/p.ini"), "[a]\r\nk=w\r\n");
 }
 
+TEST_F(Profile, FileReachedThroughALinkIsWrittenWhereItLies) {
+    dir.makeFile("real/target.ini", "[a]\r\nk=v\r\n");
+    dir.makeDir("win");
+    fs::create_symlink("../real/target.ini", dir.native("win/link.ini"));
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "w", "link.ini"), TRUE);
+    EXPECT_TRUE(fs::is_symlink(dir.native("win/link.ini")));
+    EXPECT_EQ(dir.read("real/target.ini"), "[a]\r\nk=w\r\n");
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"link.ini"}));
+    EXPECT_EQ(namesIn("real"), (std::set<std::string>{"target.ini"}));
+}
+
 TEST_F(Profile, ReadOnlyFileOrDirectoryRefusesTheWrite) {
     dir.makeFile("win/ro.ini", "[a]\r\nk=v\r\n");
     fs::permissions(dir.native("win/ro.ini"), fs::perms(0444));
