@@ -71,7 +71,6 @@ std::optional<Place> placeOf(LPCSTR fileName, bool makeWindowsDirectory) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
-    std::string path;
     if (!hasDirectoryPart(name)) {
         std::optional<std::string> dir = windowsDirectory();
         if (!dir) {
