@@ -106,8 +106,14 @@ int _mkdir(const char* name);
 int _rmdir(const char* name);
 // The full Windows form of `name` (`.` and `..` resolved as text; the file need not exist)
 // in `buffer` of `size` bytes. When it does not fit: NULL, errno 34, nothing written. With a
-// null buffer the answer is in storage from std::malloc, which the caller frees.
+// null buffer the answer is in the runtime's storage, which the caller releases with free;
+// NULL, errno 12, when there is none.
 char* _fullpath(char* buffer, const char* name, std::size_t size);
+
+// ---- Memory -------------------------------------------------------------------------------
+
+// Releases storage the runtime handed out (_fullpath's answer); null is ignored.
+void free(void* block);
 
 // ---- Time ---------------------------------------------------------------------------------
 

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace crt::detail {
+namespace crt {
+// Not exported from the library.
+namespace [[gnu::visibility("hidden")]] detail {
 
 // Sets the runtime's error number and answers -1, the failure answer of most calls.
 int fail(int winErr);
@@ -27,4 +29,5 @@ std::optional<std::string> nativeName(const char* name);
 // (Windows grants them by extension).
 void fillStat(const native::FileInfo& info, int drive, bool executable, struct _stat* out);
 
-} // namespace crt::detail
+} // namespace gnu::visibility("hidden")]]detail
+} // namespace crt

@@ -1,12 +1,10 @@
 // The C runtime's calls on file names: status, deletion, directories and full paths, all
-// over the Windows path view.
+// over the Windows path view; and the release of the storage it hands out.
 #include "platform/crt_detail.h"
+#include "platform/sys.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace crt {
 namespace detail {
@@ -91,13 +89,13 @@ int remove(const char* name) {
     std::optional<native::FileInfo> info = native::statPath(*path);
     if (!info) return detail::failFromSystem();
     if (info->isDirectory() || info->readOnly) return detail::fail(errnum::acces);
-    return ::unlink(path->c_str()) == 0 ? 0 : detail::failFromSystem();
+    return sys::unlink(path->c_str()) == 0 ? 0 : detail::failFromSystem();
 }
 
 int _mkdir(const char* name) {
     std::optional<std::string> path = detail::nativeName(name);
     if (!path) return -1;
-    return ::mkdir(path->c_str(), 0777) == 0 ? 0 : detail::failFromSystem();
+    return sys::mkdir(path->c_str(), 0777) == 0 ? 0 : detail::failFromSystem();
 }
 
 int _rmdir(const char* name) {
@@ -108,7 +106,7 @@ int _rmdir(const char* name) {
     dir.trailingSeparator = false;
     if (dir.windows() == winpath::currentDirectory()) return detail::fail(errnum::acces);
     std::string path = withoutTrailingSlash(*loc->native());
-    if (::rmdir(path.c_str()) == 0) return 0;
+    if (sys::rmdir(path.c_str()) == 0) return 0;
     if (errno == EEXIST || errno == ENOTEMPTY) return detail::fail(errnum::notempty);
     if (errno == ENOTDIR) {
         std::optional<native::FileInfo> info = native::statPath(path);
@@ -125,7 +123,7 @@ char* _fullpath(char* buffer, const char* name, std::size_t size) {
     }
     std::string full = loc->windows();
     if (!buffer) {
-        buffer = static_cast<char*>(std::malloc(full.size() + 1));
+        buffer = static_cast<char*>(sys::malloc(full.size() + 1));
         if (!buffer) detail::fail(errnum::nomem);
     } else if (full.size() >= size) {
         buffer = nullptr;
@@ -133,6 +131,10 @@ char* _fullpath(char* buffer, const char* name, std::size_t size) {
     }
     if (buffer) std::memcpy(buffer, full.c_str(), full.size() + 1);
     return buffer;
+}
+
+void free(void* block) {
+    if (block) sys::free(block);
 }
 
 } // namespace crt

@@ -2,12 +2,12 @@
 // runtime keeps: Linux descriptors that the host or the platform layer hold for themselves
 // are never reachable through a runtime descriptor.
 #include "platform/crt_detail.h"
+#include "platform/sys.h"
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace crt {
 namespace {
@@ -15,26 +15,26 @@ namespace {
 constexpr int maxFiles = 2048;
 
 struct Slot {
-    int sys = -1;       // the Linux descriptor; -1 while the slot is free
+    int osFd = -1;      // the Linux descriptor; -1 while the slot is free
     bool owned = false; // opened by _open, so _close closes the Linux descriptor too
 };
 
 constexpr std::array<Slot, maxFiles> standardStreams() {
     std::array<Slot, maxFiles> slots{};
     for (int fd = 0; fd < 3; ++fd)
-        slots[fd].sys = fd;
+        slots[fd].osFd = fd;
     return slots;
 }
 
 constinit std::array<Slot, maxFiles> slots = standardStreams();
 
 int nativeOf(int fd) {
-    return fd >= 0 && fd < maxFiles ? slots[fd].sys : -1;
+    return fd >= 0 && fd < maxFiles ? slots[fd].osFd : -1;
 }
 
 int lowestFreeSlot() {
     for (int fd = 0; fd < maxFiles; ++fd)
-        if (slots[fd].sys < 0) return fd;
+        if (slots[fd].osFd < 0) return fd;
     return -1;
 }
 
@@ -57,7 +57,7 @@ int finishOpen(int fd, int oflag, bool created) {
     if (info->isDirectory()) return EACCES;
     if (created) return 0;
     if (info->readOnly && linuxAccess(oflag) != O_RDONLY) return EACCES;
-    if ((oflag & _O_TRUNC) && ::ftruncate(fd, 0) != 0) return errno;
+    if ((oflag & _O_TRUNC) && sys::ftruncate(fd, 0) != 0) return errno;
     return 0;
 }
 
@@ -67,15 +67,15 @@ int openNative(const std::string& path, int oflag, int pmode) {
     bool created = false;
     int fd = -1;
     if (oflag & _O_CREAT) {
-        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, createMode(pmode));
+        fd = sys::open(path.c_str(), flags | O_CREAT | O_EXCL, createMode(pmode));
         created = fd >= 0;
-        if (fd < 0 && errno == EEXIST && !(oflag & _O_EXCL)) fd = ::open(path.c_str(), flags);
+        if (fd < 0 && errno == EEXIST && !(oflag & _O_EXCL)) fd = sys::open(path.c_str(), flags, 0);
     } else {
-        fd = ::open(path.c_str(), flags);
+        fd = sys::open(path.c_str(), flags, 0);
     }
     if (fd < 0) return -1;
     if (int refusal = finishOpen(fd, oflag, created)) {
-        ::close(fd);
+        sys::close(fd);
         errno = refusal;
         return -1;
     }
@@ -92,42 +92,42 @@ int _open(const char* name, int oflag, int pmode) {
     if (!path) return -1;
     int fd = lowestFreeSlot();
     if (fd < 0) return detail::fail(errnum::mfile);
-    int sys = openNative(*path, oflag, pmode);
-    if (sys < 0) return detail::failFromSystem();
-    slots[fd] = {sys, true};
+    int osFd = openNative(*path, oflag, pmode);
+    if (osFd < 0) return detail::failFromSystem();
+    slots[fd] = {osFd, true};
     return fd;
 }
 
 int _read(int fd, void* buffer, unsigned int count) {
-    int sys = nativeOf(fd);
-    if (sys < 0) return detail::fail(errnum::badf);
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
     if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
     ssize_t n;
     do
-        n = ::read(sys, buffer, count);
+        n = sys::read(osFd, buffer, count);
     while (n < 0 && errno == EINTR);
     return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
 }
 
 int _write(int fd, const void* buffer, unsigned int count) {
-    int sys = nativeOf(fd);
-    if (sys < 0) return detail::fail(errnum::badf);
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
     if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
     ssize_t n;
     do
-        n = ::write(sys, buffer, count);
+        n = sys::write(osFd, buffer, count);
     while (n < 0 && errno == EINTR);
     return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
 }
 
 _off_t _lseek(int fd, _off_t offset, int origin) {
-    int sys = nativeOf(fd);
-    if (sys < 0) return detail::fail(errnum::badf);
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
     off_t base = 0;
     if (origin == _SEEK_CUR) {
-        base = ::lseek(sys, 0, SEEK_CUR);
+        base = sys::lseek(osFd, 0, SEEK_CUR);
     } else if (origin == _SEEK_END) {
-        std::optional<native::FileInfo> info = native::statFd(sys);
+        std::optional<native::FileInfo> info = native::statFd(osFd);
         base = info ? static_cast<off_t>(info->size) : -1;
     } else if (origin != _SEEK_SET) {
         return detail::fail(errnum::inval);
@@ -135,7 +135,7 @@ _off_t _lseek(int fd, _off_t offset, int origin) {
     if (base < 0) return detail::failFromSystem();
     off_t target = base + offset;
     if (target < 0 || target > INT32_MAX) return detail::fail(errnum::inval);
-    if (::lseek(sys, target, SEEK_SET) < 0) return detail::failFromSystem();
+    if (sys::lseek(osFd, target, SEEK_SET) < 0) return detail::failFromSystem();
     return static_cast<_off_t>(target);
 }
 
@@ -144,27 +144,27 @@ _off_t _tell(int fd) {
 }
 
 int _fstat(int fd, struct _stat* buffer) {
-    int sys = nativeOf(fd);
-    if (sys < 0) return detail::fail(errnum::badf);
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
     if (!buffer) return detail::fail(errnum::inval);
-    std::optional<native::FileInfo> info = native::statFd(sys);
+    std::optional<native::FileInfo> info = native::statFd(osFd);
     if (!info) return detail::failFromSystem();
     detail::fillStat(*info, 0, false, buffer);
     return 0;
 }
 
 std::intptr_t _get_osfhandle(int fd) {
-    int sys = nativeOf(fd);
-    if (sys < 0) return detail::fail(errnum::badf);
-    return sys;
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
+    return osFd;
 }
 
 int _close(int fd) {
-    int sys = nativeOf(fd);
-    if (sys < 0) return detail::fail(errnum::badf);
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
     bool owned = slots[fd].owned;
     slots[fd] = {};
-    if (owned && ::close(sys) != 0 && errno != EINTR) return detail::failFromSystem();
+    if (owned && sys::close(osFd) != 0 && errno != EINTR) return detail::failFromSystem();
     return 0;
 }
 

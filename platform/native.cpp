@@ -1,5 +1,6 @@
 // The system's status record, read once for every stand-in.
 #include "platform/native.h"
+#include "platform/sys.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,19 +35,19 @@ std::optional<FileInfo> infoOf(int status, const struct stat& st) {
 
 std::optional<FileInfo> statPath(const std::string& path) {
     struct stat st;
-    int status = ::stat(path.c_str(), &st);
+    int status = sys::stat(path.c_str(), &st);
     return infoOf(status, st);
 }
 
 std::optional<FileInfo> statFd(int fd) {
     struct stat st;
-    int status = ::fstat(fd, &st);
+    int status = sys::fstat(fd, &st);
     return infoOf(status, st);
 }
 
 std::optional<FileInfo> statAt(int dirFd, const char* name, bool followLinks) {
     struct stat st;
-    int status = ::fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    int status = sys::fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
     return infoOf(status, st);
 }
 

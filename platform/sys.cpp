@@ -27,11 +27,32 @@ void sysFree(void* block) {
     std::free(block);
 }
 
-const Calls defaults = {
-    sysOpen, sysOpenat, ::close,   ::read,     ::write,  ::lseek,         ::ftruncate,
-    ::fsync, ::fstat,   ::stat,    ::fstatat,  ::unlink, ::rename,        ::mkdir,
-    ::rmdir, ::opendir, ::readdir, ::closedir, ::getcwd, ::clock_gettime, sysMalloc,
-    sysFree, ::flock,   ::fchmod,  ::realpath,
+constexpr Calls defaults = {
+    .open = sysOpen,
+    .openat = sysOpenat,
+    .close = ::close,
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .ftruncate = ::ftruncate,
+    .fsync = ::fsync,
+    .fstat = ::fstat,
+    .stat = ::stat,
+    .fstatat = ::fstatat,
+    .unlink = ::unlink,
+    .rename = ::rename,
+    .mkdir = ::mkdir,
+    .rmdir = ::rmdir,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+    .getcwd = ::getcwd,
+    .clock_gettime = ::clock_gettime,
+    .malloc = sysMalloc,
+    .free = sysFree,
+    .flock = ::flock,
+    .fchmod = ::fchmod,
+    .realpath = ::realpath,
 };
 
 struct Slot {
@@ -53,7 +74,7 @@ const Slot* find(const char* name) {
 
 } // namespace
 
-Calls calls = defaults;
+constinit Calls calls = defaults;
 
 bool override(const char* name, void* function) {
     const Slot* slot = find(name);

@@ -43,7 +43,8 @@
 
 namespace sys {
 
-// The table: each call's current function. Stand-ins call through these.
+// The table: each call's current function. Stand-ins call through these. It holds the system's
+// own functions from before any constructor runs, so a stand-in may be used at load time.
 struct Calls {
 #define ORBEL_SYSCALL_MEMBER(name, ret, params, args) ret(*name) params;
     ORBEL_SYSCALLS(ORBEL_SYSCALL_MEMBER)

@@ -6,7 +6,9 @@
 
 #include <string_view>
 
-namespace win32::detail {
+namespace win32 {
+// Not exported from the library.
+namespace [[gnu::visibility("hidden")]] detail {
 
 // The GetLastError code for a Linux errno value.
 DWORD fromLinux(int linuxErr);
@@ -14,4 +16,5 @@ DWORD fromLinux(int linuxErr);
 // The attribute word of a file whose name (its last component) is `name`.
 DWORD attributesOf(const native::FileInfo& info, std::string_view name);
 
-} // namespace win32::detail
+} // namespace gnu::visibility("hidden")]]detail
+} // namespace win32

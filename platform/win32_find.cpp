@@ -1,6 +1,7 @@
 // Windows file search: FindFirstFileA, FindNextFileA, FindClose. When a search begins, the
 // directory is read once, its matching names are sorted the way an NTFS directory delivers
 // them and every entry's status is read; FindNextFileA hands out what was found.
+#include "platform/sys.h"
 #include "platform/win32_detail.h"
 #include "platform/winpath.h"
 
@@ -22,7 +23,7 @@ namespace win32 {
 namespace {
 
 struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+    void operator()(DIR* dir) const { sys::closedir(dir); }
 };
 using DirPtr = std::unique_ptr<DIR, CloseDir>;
 
@@ -216,11 +217,12 @@ std::unique_ptr<Search> makeSearch(DIR* dir, Names names) {
 
 DirPtr openDir(const winpath::Location& loc) {
     std::optional<std::string> path = loc.native();
-    return DirPtr(path ? ::opendir(path->c_str()) : nullptr);
+    return DirPtr(path ? sys::opendir(path->c_str()) : nullptr);
 }
 
 // A search for the entries of `dirPart` that match a wildcard pattern. A drive's root has no
-// `.` and `..` entries on Windows.
+// `.` and `..` entries on Windows. A directory that cannot be read to its end gives no search:
+// part of a listing delivered as if it were all of it would pass for the whole directory.
 std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view pattern) {
     std::optional<winpath::Location> loc = winpath::locate(dirPart);
     DirPtr dir = loc ? openDir(*loc) : nullptr;
@@ -229,10 +231,17 @@ std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view p
         return nullptr;
     }
     Names names;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (;;) {
+        errno = 0; // the end of the directory and a failure differ only by errno
+        const dirent* entry = sys::readdir(dir.get());
+        if (!entry) break;
         std::string_view name = entry->d_name;
         if (loc->isRoot() && (name == "." || name == "..")) continue;
         if (matches(pattern, name)) names.add(name);
+    }
+    if (errno != 0) {
+        SetLastError(detail::fromLinux(errno));
+        return nullptr;
     }
     return makeSearch(dir.get(), std::move(names));
 }

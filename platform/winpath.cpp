@@ -1,10 +1,11 @@
 // The Windows path view: ORBEL_DRIVES maps drive letters to Linux directories (C: is `/`
 // unless remapped), and names are resolved against the drive holding the current directory.
 #include "platform/winpath.h"
+#include "platform/settings.h"
+#include "platform/sys.h"
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
+#include <climits>
 
 namespace winpath {
 namespace {
@@ -25,9 +26,9 @@ bool hasDrive(std::string_view name) {
 // Links resolved where the directory exists, so that it compares with the current
 // directory the system reports; no trailing slash except for `/` itself.
 std::string canonicalDir(std::string_view dir) {
-    std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(dir, ec);
-    std::string text = ec ? std::string(dir) : real.string();
+    std::string text(dir);
+    char real[PATH_MAX];
+    if (sys::realpath(text.c_str(), real)) text = real;
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
@@ -48,15 +49,15 @@ DriveTable parseDrives(std::string_view setting) {
     return table;
 }
 
-// Parsed again only when the variable changes, so tests may set it at any time.
+// Derived again only when the settings change, so tests may set ORBEL_DRIVES at any time.
 const DriveTable& drives() {
-    static std::string lastSetting;
-    static DriveTable table = parseDrives(lastSetting);
-    const char* env = std::getenv("ORBEL_DRIVES");
-    std::string_view setting = env ? env : "";
-    if (setting != lastSetting) {
-        lastSetting = setting;
-        table = parseDrives(setting);
+    static std::optional<unsigned> derivedAt;
+    static DriveTable table;
+    unsigned generation = platform::settingsGeneration();
+    if (derivedAt != generation) {
+        const char* setting = platform::setting("ORBEL_DRIVES");
+        table = parseDrives(setting ? setting : "");
+        derivedAt = generation;
     }
     return table;
 }
@@ -104,10 +105,9 @@ std::optional<Location> fromNative(std::string_view path) {
 }
 
 std::optional<Location> currentLocation() {
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (ec) return std::nullopt;
-    return fromNative(cwd.native());
+    char cwd[PATH_MAX];
+    if (!sys::getcwd(cwd, sizeof cwd)) return std::nullopt;
+    return fromNative(cwd);
 }
 
 // Where a name without a leading separator starts: the current directory when it is on the

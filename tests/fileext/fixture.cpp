@@ -1,5 +1,7 @@
 #include "tests/fileext/fixture.h"
 
+#include "platform/settings.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -47,10 +49,7 @@ void setZone(const char* tz) {
 
 void FileExt::SetUp() {
     PluginTest::SetUp();
-    const char* drives = std::getenv("ORBEL_DRIVES");
-    hadDrives_ = drives != nullptr;
-    if (drives) savedDrives_ = drives;
-    setEnv("ORBEL_DRIVES", nullptr);
+    platform::setSetting("ORBEL_DRIVES", nullptr);
     setZone("ORB-1");
     savedDir_ = fs::current_path();
 
@@ -70,7 +69,7 @@ void FileExt::SetUp() {
 
 void FileExt::TearDown() {
     fs::current_path(savedDir_);
-    setEnv("ORBEL_DRIVES", hadDrives_ ? savedDrives_.c_str() : nullptr);
+    platform::resetSettings();
     std::error_code ignored;
     fs::remove_all(root, ignored);
     PluginTest::TearDown();

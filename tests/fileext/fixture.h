@@ -44,8 +44,6 @@ class FileExt : public orbtest::PluginTest {
 
   private:
     fs::path savedDir_;
-    std::string savedDrives_;
-    bool hadDrives_ = false;
 };
 
 } // namespace fileexttest

@@ -2,6 +2,8 @@
 // handle test and the system queries.
 #include "tests/fileext/fixture.h"
 
+#include "platform/settings.h"
+
 using orbtest::call;
 
 namespace fileexttest {
@@ -99,7 +101,7 @@ TEST_P(Paths, CurrentDirectory) {
 
 TEST_P(Paths, DriveLetters) {
     EXPECT_EQ(call("orb-%get-drives-string", "1 2").printed(), "\"C\"");
-    setEnv("ORBEL_DRIVES", ("z=/srv;D=" + root.string() + ";A=/mnt").c_str());
+    platform::setSetting("ORBEL_DRIVES", ("z=/srv;D=" + root.string() + ";A=/mnt").c_str());
     EXPECT_EQ(call("orb-%get-drives-string").printed(), "\"ACDZ\"");
     lisphost::setBreak(true);
     orbtest::Reply broken = call("orb-%get-drives-string");

@@ -166,7 +166,7 @@ class CrtFullPath : public ::testing::Test {
   protected:
     void SetUp() override {
         dir.makeDir("sub");
-        dir.setEnv("ORBEL_DRIVES", "D=" + dir.root().string());
+        dir.setSetting("ORBEL_DRIVES", "D=" + dir.root().string());
         dir.chdir("sub");
     }
     Scratch dir;
@@ -215,7 +215,7 @@ TEST_F(CrtFullPath, AnswerThatDoesNotFitWritesNothing) {
     char* allocated = _fullpath(nullptr, "plan.bin", 0);
     ASSERT_NE(allocated, nullptr);
     EXPECT_STREQ(allocated, full);
-    std::free(allocated);
+    crt::free(allocated);
 }
 
 } // namespace

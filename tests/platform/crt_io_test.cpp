@@ -151,7 +151,7 @@ TEST(CrtOpen, NamesGoThroughThePathView) {
     Scratch dir;
     dir.makeDir("d/sub");
     dir.makeFile("d/sub/f.bin", "via D");
-    dir.setEnv("ORBEL_DRIVES", "D=" + dir.native("d"));
+    dir.setSetting("ORBEL_DRIVES", "D=" + dir.native("d"));
     for (const char* name : {"D:\\sub\\f.bin", "d:/sub//f.bin", "D:\\x\\..\\sub\\.\\f.bin"}) {
         int fd = _open(name, modeR, 0);
         ASSERT_GE(fd, 0) << name;

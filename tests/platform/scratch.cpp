@@ -1,5 +1,7 @@
 #include "tests/platform/scratch.h"
 
+#include "platform/settings.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,11 +14,12 @@ Scratch::Scratch() : oldCwd_(fs::current_path()) {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = fs::canonical(pattern);
     fs::current_path(root_);
-    unsetEnv("ORBEL_DRIVES");
+    platform::setSetting("ORBEL_DRIVES", nullptr);
 }
 
 Scratch::~Scratch() {
     fs::current_path(oldCwd_);
+    platform::resetSettings();
     for (const auto& [name, value] : oldEnv_) {
         if (value)
             ::setenv(name.c_str(), value->c_str(), 1);
@@ -62,4 +65,8 @@ void Scratch::setEnv(const char* name, const std::string& value) {
 void Scratch::unsetEnv(const char* name) {
     remember(name);
     ::unsetenv(name);
+}
+
+void Scratch::setSetting(const char* name, const std::string& value) {
+    platform::setSetting(name, value.c_str());
 }

@@ -1,6 +1,6 @@
 // A scratch directory for one test: the test runs inside it, and the process's current
-// directory and the environment variables the test changes are put back afterwards. Every
-// test starts with the default drives (ORBEL_DRIVES unset).
+// directory, the environment variables and the platform's settings the test changes are put
+// back afterwards. Every test starts with the default drives (ORBEL_DRIVES unset).
 #pragma once
 
 #include <filesystem>
@@ -25,6 +25,8 @@ class Scratch {
     void chdir(const std::string& rel = "") const;
     void setEnv(const char* name, const std::string& value);
     void unsetEnv(const char* name);
+    // A platform setting (ORBEL_DRIVES ...), as the stand-ins read it.
+    void setSetting(const char* name, const std::string& value);
 
   private:
     void remember(const char* name);

@@ -209,7 +209,7 @@ TEST_F(Win32Files, SearchHandleLifecycle) {
 
 // A drive's root has no `.` and `..`; `X:pattern` searches the drive's current directory.
 TEST_F(Win32Files, SearchesOnAMappedDrive) {
-    dir.setEnv("ORBEL_DRIVES", "D=" + dir.native("list"));
+    dir.setSetting("ORBEL_DRIVES", "D=" + dir.native("list"));
     const Names root = {".cfg",     ".hidden", "Alpha.txt", "alpha.TXT", "Beta.txt", "big.bin",
                         "dangling", "gamma",   "ro.txt",    "sub",       "zlink",    "_under"};
     EXPECT_EQ(names("D:\\*.*"), root);
@@ -342,7 +342,7 @@ TEST_F(Win32Files, ShortPathIsTheNameItself) {
 TEST(Win32System, CurrentDirectorySizeProtocol) {
     Scratch dir;
     dir.makeDir("work");
-    dir.setEnv("ORBEL_DRIVES", "D=" + dir.root().string());
+    dir.setSetting("ORBEL_DRIVES", "D=" + dir.root().string());
     dir.chdir("work");
     const std::string cwd = "D:\\work";
     const DWORD length = static_cast<DWORD>(cwd.size());
@@ -354,14 +354,14 @@ TEST(Win32System, CurrentDirectorySizeProtocol) {
     EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '#'));
     EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), length + 1);
 
-    dir.setEnv("ORBEL_DRIVES", "C=" + dir.native("elsewhere"));
+    dir.setSetting("ORBEL_DRIVES", "C=" + dir.native("elsewhere"));
     EXPECT_EQ(GetCurrentDirectoryA(sizeof buffer, buffer), 0u);
 }
 
 TEST(Win32System, DrivesAndVersion) {
     Scratch dir;
     EXPECT_EQ(GetLogicalDrives(), 0x4u);
-    dir.setEnv("ORBEL_DRIVES", "a=/mnt/a;D=/mnt/d;Z=/z");
+    dir.setSetting("ORBEL_DRIVES", "a=/mnt/a;D=/mnt/d;Z=/z");
     EXPECT_EQ(GetLogicalDrives(), 0x200000Du);
     EXPECT_EQ(GetVersion(), 0x1DB10106u);
 }

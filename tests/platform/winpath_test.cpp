@@ -34,7 +34,7 @@ class WinPathOnD : public ::testing::Test {
     void SetUp() override {
         dir.makeDir("d/sub");
         dir.makeDir("e");
-        dir.setEnv("ORBEL_DRIVES", "D=" + dir.native("d") + "/;e=" + dir.native("e"));
+        dir.setSetting("ORBEL_DRIVES", "D=" + dir.native("d") + "/;e=" + dir.native("e"));
         dir.chdir("d/sub");
     }
     Scratch dir;
@@ -85,7 +85,7 @@ TEST_F(WinPathOnD, NativePathsFollowTheMapping) {
 TEST(WinPath, RemappedCAndACurrentDirectoryOutsideEveryDrive) {
     Scratch dir;
     dir.makeDir("c");
-    dir.setEnv("ORBEL_DRIVES", "C=" + dir.native("c"));
+    dir.setSetting("ORBEL_DRIVES", "C=" + dir.native("c"));
     EXPECT_EQ(winpath::toWindows(dir.native("c/q")), "C:\\q");
     EXPECT_EQ(winpath::toWindows("/etc"), std::nullopt);
     EXPECT_EQ(winpath::currentDirectory(), std::nullopt);
@@ -98,7 +98,7 @@ TEST(WinPath, RemappedCAndACurrentDirectoryOutsideEveryDrive) {
 
 TEST(WinPath, MalformedEntriesAreSkipped) {
     Scratch dir;
-    dir.setEnv("ORBEL_DRIVES", "1=/x;D:/y;E=relative;;=/z;F=/f;G");
+    dir.setSetting("ORBEL_DRIVES", "1=/x;D:/y;E=relative;;=/z;F=/f;G");
     EXPECT_EQ(winpath::driveMask(), (1u << 2) | (1u << 5));
 }
 
