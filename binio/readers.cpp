@@ -1,6 +1,7 @@
 // BINIO's readers: the formats of the writers read back, one value per call. A fixed-width
 // value is one _read; strings and lines are read a byte per call, so the position always
-// stands right behind what was consumed.
+// stands right behind what was consumed. The end of the file answers no value (or what stands
+// read); a read that fails is reported with the runtime's error.
 #include "binio/binio.h"
 #include "binio/handles.h"
 
@@ -12,20 +13,30 @@
 
 namespace binio {
 
-bool readByte(int fd, unsigned char* byte) {
-    return crt::_read(fd, byte, 1) == 1;
+Got readByte(int fd, unsigned char* byte) {
+    int n = crt::_read(fd, byte, 1);
+    return n == 1 ? Got::all : n == 0 ? Got::end : Got::failed;
+}
+
+int runtimeFailed() {
+    int error = 0;
+    crt::_get_errno(&error);
+    argFail(ERR_RUNTIME + error);
+    return RSERR;
 }
 
 namespace {
 
-// False when fewer than `width` bytes arrive; those that did stay consumed.
-bool readLittleEndian(int fd, unsigned width, std::uint64_t* bits) {
+// Fewer than `width` bytes arriving is the end of the file; those that did stay consumed.
+Got readLittleEndian(int fd, unsigned width, std::uint64_t* bits) {
     unsigned char bytes[8];
-    if (crt::_read(fd, bytes, width) != static_cast<int>(width)) return false;
+    int n = crt::_read(fd, bytes, width);
+    if (n < 0) return Got::failed;
+    if (n != static_cast<int>(width)) return Got::end;
     *bits = 0;
     for (unsigned i = 0; i < width; ++i)
         *bits |= std::uint64_t{bytes[i]} << (8 * i);
-    return true;
+    return Got::all;
 }
 
 // A 2049th byte: it stays consumed, the rest of the string unread.
@@ -34,11 +45,14 @@ int tooLong() {
     return RSERR;
 }
 
-// After a CR: a LF with it belongs to the line end, any other byte to the next line.
-void finishLineEnd(int fd) {
-    if (macLines(fd)) return;
+// After a CR: a LF with it belongs to the line end, any other byte to the next line. False
+// when the look at the next byte fails.
+bool finishLineEnd(int fd) {
+    if (macLines(fd)) return true;
     unsigned char next;
-    if (readByte(fd, &next) && next != '\n') crt::_lseek(fd, -1, crt::_SEEK_CUR);
+    Got got = readByte(fd, &next);
+    if (got == Got::all && next != '\n') crt::_lseek(fd, -1, crt::_SEEK_CUR);
+    return got != Got::failed;
 }
 
 } // namespace
@@ -48,7 +62,9 @@ int binio_fgetc() {
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
     std::uint64_t bits;
-    if (readLittleEndian(fd, 1, &bits)) acedRetInt(static_cast<int>(bits));
+    Got got = readLittleEndian(fd, 1, &bits);
+    if (got == Got::failed) return runtimeFailed();
+    if (got == Got::all) acedRetInt(static_cast<int>(bits));
     return RSRSLT;
 }
 
@@ -57,7 +73,9 @@ int binio_fgetint() {
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
     std::uint64_t bits;
-    if (readLittleEndian(fd, 2, &bits)) acedRetInt(static_cast<std::int16_t>(bits));
+    Got got = readLittleEndian(fd, 2, &bits);
+    if (got == Got::failed) return runtimeFailed();
+    if (got == Got::all) acedRetInt(static_cast<std::int16_t>(bits));
     return RSRSLT;
 }
 
@@ -67,7 +85,9 @@ int binio_fgetlong() {
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
     std::uint64_t bits;
-    if (readLittleEndian(fd, 4, &bits)) retUnsigned(static_cast<std::uint32_t>(bits));
+    Got got = readLittleEndian(fd, 4, &bits);
+    if (got == Got::failed) return runtimeFailed();
+    if (got == Got::all) retUnsigned(static_cast<std::uint32_t>(bits));
     return RSRSLT;
 }
 
@@ -77,7 +97,9 @@ int binio_fgetreal() {
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSRSLT;
     std::uint64_t bits;
-    if (readLittleEndian(fd, 8, &bits)) acedRetReal(std::bit_cast<double>(bits));
+    Got got = readLittleEndian(fd, 8, &bits);
+    if (got == Got::failed) return runtimeFailed();
+    if (got == Got::all) acedRetReal(std::bit_cast<double>(bits));
     return RSRSLT;
 }
 
@@ -89,7 +111,10 @@ int binio_fgets() {
     char text[maxStringSize + 1];
     std::size_t n = 0;
     unsigned char c;
-    while (readByte(fd, &c) && c != 0) {
+    for (;;) {
+        Got got = readByte(fd, &c);
+        if (got == Got::failed) return runtimeFailed();
+        if (got == Got::end || c == 0) break;
         if (n == maxStringSize) return tooLong();
         text[n++] = static_cast<char>(c);
     }
@@ -107,9 +132,12 @@ int binio_fgetstring() {
     char line[maxStringSize + 1];
     std::size_t n = 0;
     unsigned char c;
-    while (readByte(fd, &c) && c != '\n') {
+    for (;;) {
+        Got got = readByte(fd, &c);
+        if (got == Got::failed) return runtimeFailed();
+        if (got == Got::end || c == '\n') break;
         if (c == '\r') {
-            finishLineEnd(fd);
+            if (!finishLineEnd(fd)) return runtimeFailed();
             break;
         }
         if (n == maxStringSize) return tooLong();

@@ -73,14 +73,17 @@ int binio_read_char() {
     int status;
     if (!streamOpen(fd, &status)) return status;
     unsigned char c;
-    if (readByte(fd, &c)) acedRetInt(c);
+    Got got = readByte(fd, &c);
+    if (got == Got::failed) return runtimeFailed();
+    if (got == Got::all) acedRetInt(c);
     return RSRSLT;
 }
 
 // One byte back; the answer is the byte before the new position. At position 1 the step
 // back is made and there is no such byte; at position 0 nothing moves. Neither reads ahead.
 // When that byte does not arrive (a handle open for writing only, a position past the end
-// of the file), the step back is still one byte: the position never moves back by two.
+// of the file), the step back is still one byte: the position never moves back by two. That
+// look behind is no read of the file's content, so its failure is no error.
 int binio_unread_char() {
     argBegin("(binio-unread-char char file)");
     std::int32_t ignored;
@@ -95,7 +98,7 @@ int binio_unread_char() {
         return RSRSLT;
     }
     unsigned char c;
-    if (readByte(fd, &c))
+    if (readByte(fd, &c) == Got::all)
         acedRetInt(c);
     else
         crt::_lseek(fd, 1, crt::_SEEK_CUR);
@@ -103,7 +106,8 @@ int binio_unread_char() {
 }
 
 // Looks at the next byte, the next byte that is no white space (T), or the next byte equal
-// to a target (a nonzero integer), and gives back all it read with one seek.
+// to a target (a nonzero integer), and gives back all it read with one seek, also when a read
+// fails.
 int binio_peek_char() {
     argBegin("(binio-peek-char peek-type file [eof-error-p [eof-value [recursive-p]]])");
     const struct resbuf* type = argCursor.current;
@@ -121,7 +125,8 @@ int binio_peek_char() {
     if (!streamOpen(fd, &status)) return status;
     crt::_off_t consumed = 0;
     unsigned char c;
-    while (readByte(fd, &c)) {
+    Got got;
+    while ((got = readByte(fd, &c)) == Got::all) {
         ++consumed;
         bool found = mode == Peek::Plain || (mode == Peek::Space && !isSpace(c)) ||
                      (mode == Peek::Scan && c == target);
@@ -130,8 +135,10 @@ int binio_peek_char() {
             break;
         }
     }
+    // Reported before the seek, which may set the runtime's error number anew.
+    status = got == Got::failed ? runtimeFailed() : RSRSLT;
     if (consumed) crt::_lseek(fd, -consumed, crt::_SEEK_CUR);
-    return RSRSLT;
+    return status;
 }
 
 } // namespace binio

@@ -1,6 +1,8 @@
 // BINIO's writers: bytes, 16- and 32-bit integers and reals least significant byte first,
 // zero-terminated strings and fixed-size fields, and text lines. Every value, and every
-// element of a list of values, is one _write: nothing is buffered here.
+// element of a list of values, is one _write: nothing is buffered here. A short write is
+// continued until the value is written; a write that fails ends the call with the runtime's
+// error reported, and what was written before it stays written.
 #include "binio/binio.h"
 #include "binio/handles.h"
 
@@ -17,15 +19,37 @@ namespace binio {
 
 namespace {
 
-void writeLittleEndian(int fd, std::uint64_t bits, unsigned width) {
+// All `count` bytes; false when a write fails. A write that takes no byte at all is taken
+// for a full device, so the call cannot loop for ever.
+bool writeAll(int fd, const void* data, unsigned count) {
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        int n = crt::_write(fd, bytes, count);
+        if (n <= 0) {
+            if (n == 0) crt::_set_errno(crt::errnum::nospc);
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<unsigned>(n);
+    }
+    return true;
+}
+
+bool writeLittleEndian(int fd, std::uint64_t bits, unsigned width) {
     unsigned char bytes[8];
     for (unsigned i = 0; i < width; ++i)
         bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-    crt::_write(fd, bytes, width);
+    return writeAll(fd, bytes, width);
 }
 
-void writeReal(int fd, double value) {
-    writeLittleEndian(fd, std::bit_cast<std::uint64_t>(value), 8);
+bool writeReal(int fd, double value) {
+    return writeLittleEndian(fd, std::bit_cast<std::uint64_t>(value), 8);
+}
+
+// The report of a failed write, made for the argument that held the value.
+int writeFailed(std::int32_t argNumber) {
+    argCursor.number = argNumber;
+    return runtimeFailed();
 }
 
 // The length of a text, counted no further than `limit`.
@@ -36,40 +60,46 @@ std::size_t boundedLength(const char* text, std::size_t limit) {
     return n;
 }
 
-// Takes the next argument quietly and writes it; false, the cursor unmoved, when the
+// Takes the next argument quietly and writes it: refused, the cursor unmoved, when the
 // argument is of another kind.
-using PutValue = bool (*)(int fd);
+enum class Put { written, refused, failed };
+using PutValue = Put (*)(int fd);
 
-template <int (*read)(std::int32_t*, int), unsigned width> bool putNumber(int fd) {
+template <int (*read)(std::int32_t*, int), unsigned width> Put putNumber(int fd) {
     std::int32_t value;
-    if (!read(&value, 1)) return false;
-    writeLittleEndian(fd, static_cast<std::uint32_t>(value), width);
-    return true;
+    if (!read(&value, 1)) return Put::refused;
+    return writeLittleEndian(fd, static_cast<std::uint32_t>(value), width) ? Put::written
+                                                                           : Put::failed;
 }
 
 // A line and its line end in one write; longer strings are cut without a word.
-bool putLine(int fd) {
+Put putLine(int fd) {
     const char* text = argString(1);
-    if (!text) return false;
+    if (!text) return Put::refused;
     char line[maxStringSize + 2];
     std::size_t n = boundedLength(text, maxStringSize);
     std::memcpy(line, text, n);
     line[n++] = '\r';
     if (!macLines(fd)) line[n++] = '\n';
-    crt::_write(fd, line, static_cast<unsigned>(n));
-    return true;
+    return writeAll(fd, line, static_cast<unsigned>(n)) ? Put::written : Put::failed;
 }
 
 // The second argument is one value or a list of them. A bad element ends the call with
 // the elements before it written.
 int valueOrList(int fd, PutValue put, int listCode, int elementCode) {
-    if (put(fd)) return RSRSLT;
+    std::int32_t number = argCursor.number;
+    Put done = put(fd);
+    if (done == Put::failed) return writeFailed(number);
+    if (done == Put::written) return RSRSLT;
     if (!argListOpen(0)) {
         argFail(listCode);
         return RSERR;
     }
     while (argCursor.current && argCursor.current->restype != RTLE) {
-        if (!put(fd)) {
+        number = argCursor.number;
+        done = put(fd);
+        if (done == Put::failed) return writeFailed(number);
+        if (done == Put::refused) {
             argFail(elementCode);
             return RSERR;
         }
@@ -113,16 +143,14 @@ int binio_fputreal() {
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
     if (acedUsrBrk()) return RTCAN;
     const struct resbuf* rb = argCursor.current;
-    if (rb && rb->restype == RTREAL) {
-        writeReal(fd, rb->resval.rreal);
-        return RSRSLT;
-    }
+    if (rb && rb->restype == RTREAL)
+        return writeReal(fd, rb->resval.rreal) ? RSRSLT : writeFailed(2);
     if (!rb || rb->restype != RTLB) {
         argFail(ERR_NO_REAL);
         return RSERR;
     }
     for (rb = rb->rbnext; rb && rb->restype == RTREAL; rb = rb->rbnext)
-        writeReal(fd, rb->resval.rreal);
+        if (!writeReal(fd, rb->resval.rreal)) return writeFailed(2);
     return RSRSLT;
 }
 
@@ -160,8 +188,7 @@ int binio_fputs() {
     std::size_t copied = std::min(length, field);
     std::memcpy(buffer, text, copied);
     std::memset(buffer + copied, 0, field - copied);
-    crt::_write(fd, buffer, static_cast<unsigned>(field));
-    return RSRSLT;
+    return writeAll(fd, buffer, static_cast<unsigned>(field)) ? RSRSLT : writeFailed(2);
 }
 
 int binio_fputstring() {

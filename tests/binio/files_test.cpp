@@ -39,7 +39,7 @@ class Files : public biniotest::BinioTest {
 struct ModeCase {
     std::string modeArg; // Lisp text of the mode argument, or nothing
     std::string after;   // the ten-byte file after writing "ab", rewinding, writing "c"
-    std::string read;    // what binio-fgetc gives after a rewind
+    std::string read;    // what binio-fgetc gives after a rewind; nothing when write only
 };
 
 TEST_P(Files, ModesOnAnExistingTenByteFile) {
@@ -52,7 +52,7 @@ TEST_P(Files, ModesOnAnExistingTenByteFile) {
         {"\"a+\"", ten + "abc", "<void>"},    //
         {"\"r+\"", "cb23456789", "99"},       // read and write, not truncated
         {"\"Macr+\"", "cb23456789", "99"},    //
-        {"\"r\"", ten, "48"},                 // read only: the writes do nothing
+        {"\"r\"", ten, "48"},                 // read only: the writes fail
         {"\"rb+\"", ten, "48"},               // "b" is the second character, so no "+"
         {"", ten, "48"},                      // no mode is "r"
         {"5", ten, "48"},                     // nor is a mode that is no string
@@ -60,17 +60,29 @@ TEST_P(Files, ModesOnAnExistingTenByteFile) {
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE("mode " + c.modeArg);
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
         writeFile("ten", ten);
         orbtest::Reply r = call("binio-fopen", lispPath("ten") + " " + c.modeArg);
         ASSERT_TRUE(r.ok()) << r.screen;
         int h = lisp::intOf(r.value);
         EXPECT_EQ(tell(h), 0);
-        run({{"binio-fputc", "$ (97 98)"},
+        // A write on a handle that does not write, or a read on one that does not read, is
+        // the runtime's "Bad file descriptor" (1009).
+        const std::string badHandle = "Bad file descriptor";
+        const bool writes = c.after != ten, reads = c.read != "<void>";
+        const biniotest::Step put = {"binio-fputc", "$ 99"},
+                              refusedPut = {
+                                  "binio-fputc", "$ 99", "<void>",
+                                  "(binio-fputc <file> <byte>|<list-of-bytes>)" + badHandle, 3};
+        run({{"binio-fputc", "$ (97 98)", "<void>", writes ? "" : refusedPut.screen,
+              writes ? 0 : 3},
              {"binio-rewind", "$", "0"},
-             {"binio-fputc", "$ 99"},
+             writes ? put : refusedPut,
              {"binio-rewind", "$", "0"},
-             {"binio-fgetc", "$", c.read}},
+             {"binio-fgetc", "$", c.read, reads ? "" : "(binio-fgetc <file>)" + badHandle,
+              reads ? 0 : 3}},
             h);
+        EXPECT_EQ(orbErrno(), writes && reads ? "nil" : "1009");
         close(h);
         EXPECT_EQ(readFile("ten"), c.after);
     }

@@ -7,10 +7,12 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
+#include "platform/sys.h"
 #include "tests/support/probe.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,7 @@ class Status : public orbtest::ProbeTest {
         dir = pattern;
     }
     void TearDown() override {
+        sys::restoreAll();
         lisphost::setBreak(false);
         run(binio_fcloseall, "");
         orbtest::ProbeTest::TearDown();
@@ -163,6 +166,45 @@ TEST_F(Status, HandlerStatuses) {
         EXPECT_EQ(o.status, c.status) << o.screen;
         EXPECT_EQ(o.value, c.value);
     }
+}
+
+ssize_t writeNoSpace(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t readIoError(int, void*, std::size_t) {
+    errno = EIO;
+    return -1;
+}
+
+// A failed write or read ends every handler with RSERR, also the readers that end a bad
+// handle normally.
+TEST_F(Status, FailedWriteOrReadEndsWithRserr) {
+    const StatusCase cases[] = {
+        {binio_fputc, "fputc", "$ 1", RSERR},
+        {binio_fputc, "fputc", "$ (1 2)", RSERR},
+        {binio_fputreal, "fputreal", "$ (1.0)", RSERR},
+        {binio_fputs, "fputs", "$ \"a\"", RSERR},
+        {binio_fgetc, "fgetc", "$", RSERR},
+        {binio_fgetreal, "fgetreal", "$", RSERR},
+        {binio_fgets, "fgets", "$", RSERR},
+        {binio_fgetstring, "fgetstring", "$", RSERR},
+        {binio_read_char, "read-char", "$", RSERR},
+        {binio_peek_char, "peek-char", "nil $", RSERR},
+    };
+    int h = open("data", "abc", "r+");
+    sys::override("write", reinterpret_cast<void*>(writeNoSpace));
+    sys::override("read", reinterpret_cast<void*>(readIoError));
+    for (const StatusCase& c : cases) {
+        std::string args = c.args;
+        args.replace(args.find('$'), 1, std::to_string(h));
+        SCOPED_TRACE(std::string("binio-") + c.name + " " + args);
+        Outcome o = run(c.handler, args);
+        EXPECT_EQ(o.status, c.status) << o.screen;
+        EXPECT_EQ(o.value, c.value);
+    }
+    sys::restoreAll();
+    EXPECT_EQ(readFile("data"), "abc");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // deletion and the run time; the argument errors of the whole module.
 #include "tests/fileext/fixture.h"
 
+#include "platform/sys.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -188,6 +190,26 @@ TEST_P(FileQueries, RunTimeCountsWallClockHundredths) {
     orbtest::Reply after = call("orb-%get-internal-run-time");
     EXPECT_GE(numberOf(after) - numberOf(before), 15);
     EXPECT_EQ(orbtest::orbErrno(), "7");
+}
+
+timespec fixedMonotonic;
+int fixedClock(clockid_t, timespec* ts) {
+    *ts = fixedMonotonic;
+    return 0;
+}
+
+// With the platform's clock fixed, the run time stands still, and moves by exactly what the
+// clock moved, in hundredths.
+TEST_P(FileQueries, RunTimeFromAFixedClock) {
+    ::clock_gettime(CLOCK_MONOTONIC, &fixedMonotonic); // after the platform's start
+    sys::override("clock_gettime", reinterpret_cast<void*>(fixedClock));
+    double first = numberOf(call("orb-%get-internal-run-time"));
+    EXPECT_EQ(numberOf(call("orb-%get-internal-run-time")), first);
+    long long ns = fixedMonotonic.tv_nsec + 2500000000LL; // 2.5 s later
+    fixedMonotonic.tv_sec += static_cast<time_t>(ns / 1000000000);
+    fixedMonotonic.tv_nsec = static_cast<long>(ns % 1000000000);
+    EXPECT_EQ(numberOf(call("orb-%get-internal-run-time")) - first, 250);
+    sys::restoreAll();
 }
 
 TEST_P(FileQueries, FailedQueriesLeaveErrnoAlone) {

@@ -1,6 +1,10 @@
 // orb-%directory-files: the pattern forms, the selection flag and the pattern buffer's limit.
 #include "tests/fileext/fixture.h"
 
+#include "platform/sys.h"
+
+#include <cerrno>
+
 using orbtest::call;
 
 namespace fileexttest {
@@ -95,6 +99,26 @@ TEST_P(Listing, PatternThatDoesNotFitAnswersNil) {
     EXPECT_EQ(call("orb-%directory-files", withRoot(R"("{}" )") + lispString(std::string(300, '*')))
                   .printed(),
               "nil");
+}
+
+int readdirCalls = 0;
+struct dirent* readdirFailingThird(DIR* dir) {
+    if (++readdirCalls == 3) {
+        errno = EIO;
+        return nullptr;
+    }
+    return reinterpret_cast<struct dirent* (*)(DIR*)>(sys::original("readdir"))(dir);
+}
+
+// A directory that cannot be read to its end answers nil, not the part that was read.
+TEST_P(Listing, ListingThatFailsHalfWayAnswersNil) {
+    readdirCalls = 0;
+    sys::override("readdir", reinterpret_cast<void*>(readdirFailingThird));
+    EXPECT_EQ(call("orb-%directory-files", lispString(native("")) + " 1").printed(), "nil");
+    sys::restoreAll();
+    EXPECT_EQ(readdirCalls, 3);
+    EXPECT_EQ(call("orb-%directory-files", lispString(native("")) + " 1").printed(),
+              R"((".hidden" "a.txt" "b.dat" "noext" "ro.txt"))");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllReleases, Listing, orbtest::allReleases, orbtest::releaseName);

@@ -1,0 +1,205 @@
+// Failures of the system under BINIO, caused through the platform's fault seam: a write that
+// fails is reported with the runtime's error and ends the call, what was written before it
+// stays written; a short write is continued; a read that fails is reported instead of passing
+// for the end of the file; an open that fails is code 100. And the platform is one per process:
+// the deliverable's handles are the test's runtime descriptors, its drives the test's settings.
+#include "platform/crt.h"
+#include "platform/settings.h"
+#include "platform/sys.h"
+#include "tests/binio/binio_fixture.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+using biniotest::Step;
+using orbtest::call;
+using orbtest::orbErrno;
+
+namespace {
+
+const std::string noSpace = "No space left on device";
+const std::string ioError = "Input/output error";
+
+// The fakes' settings: the call that fails (0: none) and the most bytes a write takes.
+int writeCalls = 0, failingWrite = 0, readCalls = 0, failingRead = 0;
+std::size_t mostWritten = 0;
+
+ssize_t fakeWrite(int fd, const void* buffer, std::size_t count) {
+    if (++writeCalls == failingWrite) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (mostWritten && count > mostWritten) count = mostWritten;
+    return reinterpret_cast<decltype(::write)*>(sys::original("write"))(fd, buffer, count);
+}
+
+ssize_t fakeRead(int fd, void* buffer, std::size_t count) {
+    if (++readCalls == failingRead) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<decltype(::read)*>(sys::original("read"))(fd, buffer, count);
+}
+
+int openTooMany(const char*, int, mode_t) {
+    errno = EMFILE;
+    return -1;
+}
+
+class Faults : public biniotest::BinioTest {
+  protected:
+    void SetUp() override {
+        BinioTest::SetUp();
+        writeCalls = failingWrite = readCalls = failingRead = 0;
+        mostWritten = 0;
+        sys::override("write", reinterpret_cast<void*>(fakeWrite));
+        sys::override("read", reinterpret_cast<void*>(fakeRead));
+    }
+    void TearDown() override {
+        sys::restoreAll();
+        BinioTest::TearDown();
+    }
+    // Counts the calls from here, so a case names its failing call from its own first.
+    void failWrite(int nth) {
+        writeCalls = 0;
+        failingWrite = nth;
+    }
+    void failRead(int nth) {
+        readCalls = 0;
+        failingRead = nth;
+    }
+};
+
+struct WriteCase {
+    std::string fn, args;
+    std::string usage;
+    std::string bytes; // in the file after the call, in hex
+};
+
+// Each writer reports the failed write with code 1000 + ENOSPC and ends in error; the
+// elements of a list before the one that failed are in the file.
+TEST_P(Faults, AFailedWriteIsReported) {
+    const WriteCase cases[] = {
+        {"binio-fputc", "$ 65", "(binio-fputc <file> <byte>|<list-of-bytes>)", ""},
+        {"binio-fputint", "$ 1", "(binio-fputint <file> <int>|<list-of-int>)", ""},
+        {"binio-fputlong", "$ 1", "(binio-fputlong <file> <long>|<list-of-long>)", ""},
+        {"binio-fputreal", "$ 1.0", "(binio-fputreal <file> <real>|<list-of-reals>)", ""},
+        {"binio-fputs", "$ \"ab\" 4", "binio-fputs <file> <string> [<size>])", ""},
+        {"binio-fputstring", "$ \"ab\"", "binio-fputstring <file> <string>)", ""},
+        {"binio-fputc", "$ (1 2 3)", "(binio-fputc <file> <byte>|<list-of-bytes>)", "01"},
+        {"binio-fputlong", "$ (1 2)", "(binio-fputlong <file> <long>|<list-of-long>)",
+         "01 00 00 00"},
+        {"binio-fputreal", "$ (1.0 2.0)", "(binio-fputreal <file> <real>|<list-of-reals>)",
+         "00 00 00 00 00 00 F0 3F"},
+        {"binio-fputstring", "$ (\"ab\" \"cd\")", "binio-fputstring <file> <string>)",
+         "61 62 0D 0A"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.fn + " " + c.args);
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        int h = open("out", "w+");
+        failWrite(c.bytes.empty() ? 1 : 2);
+        run({{c.fn, c.args, "<void>", c.usage + noSpace, 3}}, h);
+        EXPECT_EQ(orbErrno(), "1028");
+        failWrite(0);
+        close(h);
+        EXPECT_EQ(biniotest::hex(readFile("out")), c.bytes);
+    }
+}
+
+// A write that takes fewer bytes than asked is continued until the value is in the file.
+TEST_P(Faults, AShortWriteIsContinued) {
+    int h = open("out", "w+");
+    mostWritten = 3;
+    run({{"binio-fputlong", "$ (-1 305419896)"},
+         {"binio-fputreal", "$ 1.0"},
+         {"binio-fputs", "$ \"abcd\" 6"},
+         {"binio-fputstring", "$ \"xy\""},
+         {"binio-fputc", "$ 7"}},
+        h);
+    EXPECT_EQ(writeCalls, 2 * 2 + 3 + 2 + 2 + 1);
+    close(h);
+    EXPECT_EQ(biniotest::hex(readFile("out")), "FF FF FF FF 78 56 34 12 00 00 00 00 00 00 F0 3F "
+                                               "61 62 63 64 00 00 78 79 0D 0A 07");
+    EXPECT_EQ(orbErrno(), "nil");
+}
+
+struct ReadCase {
+    std::string fn, args;
+    std::string usage;
+    int failing; // which read of the call fails
+    long after;  // the position after the call
+};
+
+// A read that fails is reported with code 1000 + EIO and ends in error, where the end of
+// the file would answer no value; what was read before it stays consumed, and a peek gives
+// back what it read.
+TEST_P(Faults, AFailedReadIsReported) {
+    const ReadCase cases[] = {
+        {"binio-fgetc", "$", "(binio-fgetc <file>)", 1, 0},
+        {"binio-fgetint", "$", "(binio-fgetint <file>)", 1, 0},
+        {"binio-fgetlong", "$", "(binio-fgetlong <file>)", 1, 0},
+        {"binio-fgetreal", "$", "(binio-fgetreal <file>)", 1, 0},
+        {"binio-fgets", "$", "binio-fgets <file>)", 3, 2},
+        {"binio-fgetstring", "$", "binio-fgetstring <file>)", 2, 1},
+        {"binio-fgetstring", "$", "binio-fgetstring <file>)", 4, 3}, // the look past CR
+        {"binio-read-char", "$", "(binio-read-char file [eof-error-p [eof-value [recursive-p]]])",
+         1, 0},
+        {"binio-peek-char", "32 $",
+         "(binio-peek-char peek-type file [eof-error-p [eof-value [recursive-p]]])", 3, 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.fn + " failing at read " + std::to_string(c.failing));
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        writeFile("in", "ab\rcd efgh");
+        int h = open("in", "r");
+        failRead(c.failing);
+        run({{c.fn, c.args, "<void>", c.usage + ioError, 3}}, h);
+        EXPECT_EQ(orbErrno(), "1005");
+        failRead(0);
+        EXPECT_EQ(tell(h), c.after);
+        close(h);
+    }
+}
+
+// The runtime's reason for a failed open is not reported: code 100, as for a missing file.
+TEST_P(Faults, AnOpenThatFailsIsCode100) {
+    writeFile("in", "abc");
+    sys::override("open", reinterpret_cast<void*>(openTooMany));
+    orbtest::Reply r = call("binio-fopen", lispPath("in"));
+    EXPECT_EQ(r.answer, 3);
+    EXPECT_EQ(r.screen, "(binio-fopen filename [mode])\n** Failure:  couldn't open file\n");
+    EXPECT_EQ(orbErrno(), "100");
+    sys::restoreAll();
+    close(open("in", "r"));
+}
+
+// One platform in the process: a handle of the deliverable is a descriptor of the test's
+// runtime and the other way round, and a drive the test maps is the deliverable's drive.
+TEST_P(Faults, OnePlatformPerProcess) {
+    int h = open("shared", "w+");
+    ASSERT_NE(crt::_get_osfhandle(h), -1);
+    EXPECT_EQ(crt::_write(h, "xy", 2), 2);
+    run({{"binio-fputc", "$ 65"}, {"binio-ftell", "$", "3"}}, h);
+    close(h);
+    EXPECT_EQ(crt::_get_osfhandle(h), -1);
+    EXPECT_EQ(readFile("shared"), "xyA");
+
+    int own = crt::_open(path("shared").c_str(), crt::_O_BINARY | crt::_O_RDONLY);
+    ASSERT_GE(own, 0);
+    run({{"binio-fgetc", "$", "120"}}, own);
+    crt::_close(own);
+
+    platform::setSetting("ORBEL_DRIVES", ("Q=" + path("")).c_str());
+    int q = lisp::intOf(call("binio-fopen", "\"Q:\\\\mapped.bin\" \"w\"").value);
+    run({{"binio-fputc", "$ 66"}}, q);
+    close(q);
+    platform::resetSettings();
+    EXPECT_EQ(readFile("mapped.bin"), "B");
+}
+
+INSTANTIATE_TEST_SUITE_P(Later, Faults, orbtest::laterReleases, orbtest::releaseName);
+
+} // namespace
