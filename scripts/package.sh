@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the Debian package of lisphost and the deliverables: build/package/orbel_*.deb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset package
+cmake --build --preset package
+(cd build/package && cpack -G DEB)
+ls build/package/*.deb
