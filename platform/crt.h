@@ -129,4 +129,14 @@ std::time_t time(std::time_t* out);
 // null pointer or a time the calendar cannot hold.
 std::tm* localtime(const std::time_t* t);
 
+// ---- Random numbers -----------------------------------------------------------------------
+
+// rand() answers 0 to 32767 (RAND_MAX is the system's macro, hence the underscore).
+constexpr int _RAND_MAX = 32767;
+
+// The Windows runtime's generator: each thread has its own state, as if seeded with 1 before
+// its first srand, so threads neither share nor disturb one sequence.
+void srand(unsigned int seed);
+int rand();
+
 } // namespace crt
