@@ -2,14 +2,15 @@
 #pragma once
 
 #include "core/module.h"
+#include "random/random.h"
 
 namespace random_ads {
 
 inline constexpr FunctionEntry functions[] = {
     {"random-ads-version", moduleVersion},
-    {"orb-%sys-rand", notAvailable},
-    {"orb-%random-state-p", notAvailable},
-    {"orb-%make-random-state", notAvailable},
+    {"orb-%sys-rand", orb_sys_rand},
+    {"orb-%random-state-p", orb_random_state_p},
+    {"orb-%make-random-state", orb_make_random_state},
 };
 
 // Its version symbol is not named after the module.

@@ -1,0 +1,83 @@
+// Seeding once per process: the whole plug-in hosted in-process on a clock the test sets. A
+// process of its own, as the first draw of the process is what is under test.
+#include "host/ads.h"
+#include "lisphost/host.h"
+#include "lisphost/reader.h"
+#include "platform/crt.h"
+#include "platform/sys.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::time_t clockSeconds = 0;
+
+int fixedClock(clockid_t, struct timespec* ts) {
+    ts->tv_sec = clockSeconds;
+    ts->tv_nsec = 0;
+    return 0;
+}
+
+int entry(int message, void* appId) {
+    return acrxEntryPoint(static_cast<AcRx::AppMsgCode>(message), appId);
+}
+
+// The generator's draws after a seed, on a thread of their own so that the calling thread's
+// sequence stays as it is.
+std::vector<int> sequence(unsigned seed, int count) {
+    std::vector<int> out;
+    std::thread([&] {
+        crt::srand(seed);
+        for (int i = 0; i < count; ++i)
+            out.push_back(crt::rand());
+    }).join();
+    return out;
+}
+
+// (orb-%sys-rand 32767) answers the draw itself.
+std::vector<int> draws(int count) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) {
+        lisphost::CallResult r = lisphost::invoke("orb-%sys-rand", lisp::readAll("32767"));
+        out.push_back(
+            r.hasValue && r.value && r.value->kind == lisp::Kind::Int ? lisp::intOf(r.value) : -1);
+    }
+    return out;
+}
+
+TEST(Seeding, FirstCallSeedsFromTheClockAndNoLaterOne) {
+    ASSERT_TRUE(sys::override("clock_gettime", reinterpret_cast<void*>(fixedClock)));
+    std::string error;
+    lisphost::App* app;
+    {
+        lisphost::ScreenCapture quiet;
+        app = lisphost::attachApp("ORBEL15.ARX", entry, 15, &error);
+    }
+    ASSERT_NE(app, nullptr) << error;
+
+    clockSeconds = 1766390400;
+    const std::vector<int> expected = sequence(1766390400, 9);
+    EXPECT_NE(expected, sequence(1, 9)); // the clock's seed, not the thread's first one
+    EXPECT_EQ(draws(3), std::vector<int>(expected.begin(), expected.begin() + 3));
+
+    // A second later, and after the drawing-level functions were withdrawn and defined again,
+    // the sequence goes on.
+    clockSeconds = 1766390401;
+    EXPECT_EQ(draws(3), std::vector<int>(expected.begin() + 3, expected.begin() + 6));
+    {
+        lisphost::ScreenCapture quiet;
+        EXPECT_EQ(lisphost::sendMessage(app, AcRx::kUnloadDwgMsg), AcRx::kRetOK);
+        EXPECT_EQ(lisphost::sendMessage(app, AcRx::kLoadDwgMsg), AcRx::kRetOK);
+    }
+    EXPECT_EQ(draws(3), std::vector<int>(expected.begin() + 6, expected.end()));
+
+    lisphost::ScreenCapture quiet;
+    lisphost::unloadApp(app);
+    sys::restoreAll();
+}
+
+} // namespace
