@@ -1,10 +1,12 @@
-// Seeding once per process: the whole plug-in hosted in-process on a clock the test sets. A
-// process of its own, as the first draw of the process is what is under test.
+// Seeding once per process: the whole plug-in hosted in-process on a clock the test sets, in
+// a process of its own, as the first draw of the process is what is under test; and each
+// deliverable, which seeds again when it is loaded anew.
 #include "host/ads.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 #include "platform/crt.h"
 #include "platform/sys.h"
+#include "tests/support/plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -79,5 +81,32 @@ TEST(Seeding, FirstCallSeedsFromTheClockAndNoLaterOne) {
     lisphost::unloadApp(app);
     sys::restoreAll();
 }
+
+// A deliverable loaded anew starts with its flag clear and seeds again: within the same second
+// it draws the same numbers as before.
+class Reloading : public orbtest::PluginTest {
+  protected:
+    void TearDown() override {
+        sys::restoreAll();
+        orbtest::PluginTest::TearDown();
+    }
+};
+
+TEST_P(Reloading, LoadedAnewItSeedsAgain) {
+    ASSERT_TRUE(sys::override("clock_gettime", reinterpret_cast<void*>(fixedClock)));
+    clockSeconds = 1766397600;
+    const std::vector<int> expected = sequence(1766397600, 4);
+    EXPECT_EQ(draws(4), expected);
+    {
+        lisphost::ScreenCapture quiet;
+        lisphost::unloadApp(app);
+        std::string error;
+        app = lisphost::loadApp(orbtest::deliverable(release()), &error);
+        ASSERT_NE(app, nullptr) << error;
+    }
+    EXPECT_EQ(draws(4), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, Reloading, orbtest::allReleases, orbtest::releaseName);
 
 } // namespace
