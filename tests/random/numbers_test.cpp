@@ -188,7 +188,7 @@ const RangeCase rangeCases[] = {
     {"4294967295.0 nil", 32767, RTREAL, 4294967295.0},
     {"5e9 nil", 16383, RTREAL, 2499923703.0},
     {"3e9 nil", 16384, RTLONG, 1500045777},
-    // The choice: an integer between the bound and 0 where it fits 32 bits, an
+    // Beyond 0 to 4294967295: an integer between the bound and 0 where it fits 32 bits, an
     // integral real otherwise; never the 32-bit pattern of the value.
     {"-6", 0, RTSHORT, 0},
     {"-6", 16384, RTSHORT, -3},

@@ -1,5 +1,5 @@
 // orb-%random-state-p and orb-%make-random-state through each deliverable, and the sys-rand
-// calls of the issue through the lisphost program as a user types them.
+// calls of the README through the lisphost program as a user types them.
 #include "host/ads.h"
 #include "lisphost/host.h"
 #include "random/random.h"
@@ -98,7 +98,7 @@ TEST_F(StateInProcess, MakingOneEndsWithRserr) {
         EXPECT_EQ(orbtest::runProbe(random_ads::orb_make_random_state).status, RSERR);
 }
 
-// The issue's must-show: an integer, an integer and a real, each in its range.
+// An integer, an integer and a real, each in its range.
 TEST(Program, SysRandAnswersByTheBoundsType) {
     for (const char* app : {"orbel13", "orbel14", "orbel15"}) {
         lisptest::Run run =
