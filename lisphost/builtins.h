@@ -35,5 +35,6 @@ void defineListBuiltins();
 void defineMathBuiltins();
 void defineTextBuiltins();
 void defineHostBuiltins();
+void defineDrawingBuiltins();
 
 } // namespace lisp

@@ -124,6 +124,7 @@ void initBuiltins() {
     defineMathBuiltins();
     defineTextBuiltins();
     defineHostBuiltins();
+    defineDrawingBuiltins();
 }
 
 Value loadFile(const std::string& name) {
