@@ -190,12 +190,12 @@ template <class R> bool decodeItem(const R*& p, Value& out) {
     }
 }
 
-// A whole chain: one item stands for itself, several for the list of them. A single atom
-// handed to acedRetList still makes a list, as a list was asked for.
+// A whole chain. As a symbol's value one item stands for itself and several for the list of
+// them; handed to acedRetList, the items are always the elements of a new list, so that a
+// chain of one list item answers a list holding that list.
 template <class R> bool decodeChain(const R* chain, bool asList, Value& out) {
     lisp::ListBuilder items;
     std::size_t count = 0;
-    bool firstIsList = chain && chain->restype == rt::LB;
     while (chain) {
         Value item;
         if (!decodeItem(chain, item)) return false;
@@ -203,9 +203,7 @@ template <class R> bool decodeChain(const R* chain, bool asList, Value& out) {
         ++count;
     }
     Value all = items.take();
-    if (count == 0)
-        out = nullptr;
-    else if (count == 1 && (!asList || firstIsList))
+    if (count == 1 && !asList)
         out = lisp::car(all);
     else
         out = std::move(all);

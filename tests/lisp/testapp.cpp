@@ -22,17 +22,15 @@ int lisptest_void() {
     return RSRSLT;
 }
 
-// The type codes of the argument chain, as a list.
+// The type codes of the argument chain, as a list: acedRetList makes its items the elements.
 int lisptest_types() {
     resbuf head{};
     resbuf* tail = &head;
-    tail = tail->rbnext = acutBuildList(RTLB, 0);
     for (const resbuf* rb = acedGetArgs(); rb; rb = rb->rbnext) {
         tail->rbnext = acutNewRb(RTSHORT);
         tail = tail->rbnext;
         tail->resval.rint = rb->restype;
     }
-    tail->rbnext = acutBuildList(RTLE, 0);
     acedRetList(head.rbnext);
     acutRelRb(head.rbnext);
     return RSRSLT;
