@@ -2,15 +2,15 @@
 // version function.
 #pragma once
 
+#include "arxstuff/arxstuff.h"
 #include "core/module.h"
-#include "host/ads.h"
 
 namespace arxstuff {
 
 inline constexpr FunctionEntry functions[] = {
     {"arxstuff-version", moduleVersion},
 #if ORBEL_RELEASE >= 14
-    {"orb-massprop", notAvailable},
+    {"orb-massprop", orb_massprop},
 #endif
 };
 
