@@ -74,17 +74,11 @@ class Input {
         return Vec(numberArg(xs[0]), numberArg(xs[1]), xs.size() == 3 ? numberArg(xs[2]) : 0.0);
     }
 
-    double number(const char* what) {
-        const Value& v = take(what);
-        if (!isNumber(v))
-            fail(std::string("a number is needed for the ") + what + ", not " + prin1(v));
-        return numberArg(v);
-    }
+    double number(const char* what) { return numberValue(what).second; }
 
     double positive(const char* what) {
-        double d = number(what);
-        if (!(d > 0))
-            fail(std::string("the ") + what + " must be positive, not " + prin1(makeReal(d)));
+        auto [v, d] = numberValue(what);
+        if (!(d > 0)) fail(std::string("the ") + what + " must be positive, not " + prin1(v));
         return d;
     }
 
@@ -121,6 +115,13 @@ class Input {
     }
 
   private:
+    std::pair<Value, double> numberValue(const char* what) {
+        const Value& v = take(what);
+        if (!isNumber(v))
+            fail(std::string("a number is needed for the ") + what + ", not " + prin1(v));
+        return {v, numberArg(v)};
+    }
+
     std::string command_;
     Args items_;
     std::size_t& at_;

@@ -186,6 +186,10 @@ void principal(const Mat& inertia, Vec& moments, Mat& axes) {
         values = solver.eigenvalues();
         vectors = solver.eigenvectors();
     }
+    // Moments equal but for rounding are equal, so that their order is the axes' order.
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (std::abs(values[i] - values[j]) <= 1e-12 * scale) values[j] = values[i];
     std::array<int, 3> order{0, 1, 2};
     std::stable_sort(order.begin(), order.end(),
                      [&](int i, int j) { return values[i] > values[j]; });
