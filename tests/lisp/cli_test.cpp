@@ -50,6 +50,15 @@ const Case deliverables[] = {
     {"ModulesInLoadOrderReversed", {"-e", "*MODULES*"}, modules + "\n", 0},
     {"Release13HasNoMassprop", {"--app", "orbel13", "-e", "(type orb-massprop)"}, "nil\n", 0},
     {"Release15HasMassprop", {"-e", "(type orb-massprop)"}, "EXRXSUBR\n", 0},
+    {"MasspropOfABox",
+     {"-e", "(command \"_.BOX\" (list 0 0 0) (list 1 2 3))", "-e", "(orb-massprop (entlast))"},
+     "nil\n"
+     R"(((":volume" . 6.0) (":centroid" 0.5 1.0 1.5) (":mominertia" 26.0 20.0 10.0) )"
+     R"((":prodinertia" 3.0 9.0 4.5) (":prinmoments" 6.5 5.0 2.5) )"
+     R"((":prinaxes" (1.0 0.0 0.0) (0.0 1.0 0.0) (0.0 0.0 1.0)) )"
+     R"((":radiigyration" 2.08167 1.82574 1.29099) (":extents" (0.0 0.0 0.0) (1.0 2.0 3.0))))"
+     "\n",
+     0},
     {"AppByName", {"--app", "orbel14", "-e", "(arx)"}, "(\"orbel14.arx\")\n", 0},
     {"AppByPath",
      {"--app=" + fs::path(lisptest::program()).parent_path().string() + "/orbel13.arx", "-e",
