@@ -56,7 +56,6 @@ class AcDbExtents {
     AcDbExtents(const AcGePoint3d& min, const AcGePoint3d& max);
     const AcGePoint3d& minPoint() const { return min_; }
     const AcGePoint3d& maxPoint() const { return max_; }
-    void addPoint(const AcGePoint3d& p);
 
   private:
     AcGePoint3d min_, max_;

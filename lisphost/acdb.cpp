@@ -18,11 +18,6 @@ AcDbExtents::AcDbExtents()
     : min_(HUGE_VAL, HUGE_VAL, HUGE_VAL), max_(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL) {}
 AcDbExtents::AcDbExtents(const AcGePoint3d& min, const AcGePoint3d& max) : min_(min), max_(max) {}
 
-void AcDbExtents::addPoint(const AcGePoint3d& p) {
-    min_ = AcGePoint3d(std::fmin(min_.x, p.x), std::fmin(min_.y, p.y), std::fmin(min_.z, p.z));
-    max_ = AcGePoint3d(std::fmax(max_.x, p.x), std::fmax(max_.y, p.y), std::fmax(max_.z, p.z));
-}
-
 // ---- Object ids ---------------------------------------------------------------------------
 
 bool c5ObjIdIsEqualTo(const AcDbObjectId& a, const AcDbObjectId& b) {

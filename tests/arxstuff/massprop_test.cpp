@@ -4,7 +4,7 @@
 #include "tests/support/plugin.h"
 
 #include "host/acdb.h"
-#include "lisphost/builtins.h"
+#include "lisphost/eval.h"
 #include "lisphost/drawing.h"
 
 #include <array>
