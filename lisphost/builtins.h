@@ -29,6 +29,9 @@ inline Value boolValue(bool b) {
 // equal: structural, numbers by value and within the fuzz.
 bool equalValues(const Value& a, const Value& b, double fuzz);
 
+// The value of an integer system variable (LUNITS, DIMZIN, ...); 0 for none.
+std::int32_t systemInt(const char* name);
+
 // Each file registers its functions.
 void defineControlBuiltins();
 void defineListBuiltins();
@@ -36,5 +39,9 @@ void defineMathBuiltins();
 void defineTextBuiltins();
 void defineHostBuiltins();
 void defineDrawingBuiltins();
+void defineVlBuiltins();
+void defineFileBuiltins();
+void defineSystemBuiltins();
+void defineInputBuiltins();
 
 } // namespace lisp

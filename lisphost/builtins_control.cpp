@@ -1,6 +1,7 @@
 // Special forms, function application, predicates and equality, and the catching of errors.
 #include "lisphost/builtins.h"
 
+#include "lisphost/host.h"
 #include "lisphost/printer.h"
 
 #include <utility>
@@ -189,7 +190,18 @@ Value mapcar(Args a) {
 }
 
 Value quit(Args) {
-    throw Quit{};
+    raise(quitAbort);
+}
+
+Value vl_exit_with_error(Args a) {
+    const std::string& message = stringArg(a[0]);
+    freshLine();
+    lisphost::screenWrite("; error: " + message + "\n");
+    throw ExitRequest{1};
+}
+
+Value vl_exit_with_value(Args a) {
+    throw ExitRequest{static_cast<int>(intArg(a[0]) & 0xff)};
 }
 
 // ---- Catching errors ---------------------------------------------------------------------------
@@ -278,6 +290,8 @@ constexpr SubrDef subrs[] = {
     {"mapcar", mapcar, 2, -1},
     {"quit", quit, 0, 0},
     {"exit", quit, 0, 0},
+    {"vl-exit-with-error", vl_exit_with_error, 1, 1},
+    {"vl-exit-with-value", vl_exit_with_value, 1, 1},
     {"vl-catch-all-apply", vl_catch_all_apply, 2, 2},
     {"vl-catch-all-error-p", vl_catch_all_error_p, 1, 1},
     {"vl-catch-all-error-message", vl_catch_all_error_message, 1, 1},

@@ -1,6 +1,7 @@
 // The host's own functions: loading Lisp files and deliverables, and running files and
 // texts at the top level.
 #include "lisphost/builtins.h"
+#include "lisphost/files.h"
 
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
@@ -28,24 +29,26 @@ bool isFile(const fs::path& p) {
 }
 
 // Runs a step as one top-level expression: echo, the report of an error no handler caught.
-Outcome guarded(const std::function<Value()>& step, bool echo) {
+Outcome guarded(const std::function<Value()>& step, Echo echo) {
     try {
         setLastResultVoid(false);
         Value v = step();
-        if (echo && !lastResultVoid() && v != quietValue()) {
-            freshLine();
+        if (echo != Echo::None && !lastResultVoid() && v != quietValue()) {
+            if (echo == Echo::OwnLine) freshLine();
             lisphost::screenWrite(prin1(v) + "\n");
         }
         return Outcome::Ok;
     } catch (const Error& e) {
         freshLine();
         lisphost::screenWrite("; error: " + e.message + "\n");
-        return Outcome::Error;
+        return e.message == quitAbort ? Outcome::Quit : Outcome::Error;
     } catch (const Handled&) {
         return Outcome::Handled;
-    } catch (const Quit&) {
-        return Outcome::Quit;
     }
+}
+
+Outcome guarded(const std::function<Value()>& step, bool echo) {
+    return guarded(step, echo ? Echo::OwnLine : Echo::None);
 }
 
 // The answer of arxload and arxunload when they fail: onfailure if given, else an error.
@@ -61,13 +64,47 @@ lisphost::App* loadedAs(const std::string& path) {
     return nullptr;
 }
 
+// Reads and evaluates every expression of a file; answers the last value.
+Value loadSource(const std::string& path, const std::string& name) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) raise("LOAD failed: " + prin1(makeStr(name)));
+    std::ostringstream text;
+    text << in.rdbuf();
+    // Read as the host reads text files: a CR LF line end is a line feed, also in strings.
+    std::string source;
+    const std::string raw = text.str();
+    source.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (raw[i] != '\r' || i + 1 >= raw.size() || raw[i + 1] != '\n') source += raw[i];
+    LoadingFile loading(path);
+    Reader reader(source);
+    Value last;
+    for (;;) {
+        Value form;
+        Reader::Status s = reader.next(form);
+        if (s == Reader::Status::End) return last;
+        if (s != Reader::Status::Ok) badInput(reader, s);
+        last = eval(form);
+    }
+}
+
+// A name without an extension is a .lsp file first.
+std::optional<std::string> findLispFile(const std::string& name) {
+    if (fs::path(name).extension().empty())
+        if (auto found = findOnSupportPath(name + ".lsp"); found && isFile(*found)) return found;
+    auto found = findOnSupportPath(name);
+    if (found && isFile(*found)) return found;
+    return std::nullopt;
+}
+
 Value load(Args a) {
     const std::string& name = stringArg(a[0]);
-    if (a.size() > 1) {
-        fs::path p(name);
-        if (!isFile(p) && !(p.extension().empty() && isFile(name + ".lsp"))) return a[1];
+    std::optional<std::string> path = findLispFile(name);
+    if (!path) {
+        if (a.size() > 1) return a[1];
+        raise("LOAD failed: " + prin1(a[0]));
     }
-    return loadFile(name);
+    return loadSource(*path, name);
 }
 
 Value arxload(Args a) {
@@ -125,28 +162,24 @@ void initBuiltins() {
     defineTextBuiltins();
     defineHostBuiltins();
     defineDrawingBuiltins();
+    defineVlBuiltins();
+    defineFileBuiltins();
+    defineSystemBuiltins();
+    defineInputBuiltins();
 }
 
+// The program's own file arguments are Linux names, as the shell gives them.
 Value loadFile(const std::string& name) {
     std::string path = name;
     if (!isFile(path) && fs::path(name).extension().empty()) path += ".lsp";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) raise("LOAD failed: " + prin1(makeStr(name)));
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string source = text.str();
-    Reader reader(source);
-    Value last;
-    for (;;) {
-        Value form;
-        Reader::Status s = reader.next(form);
-        if (s == Reader::Status::End) return last;
-        if (s != Reader::Status::Ok) badInput(reader, s);
-        last = eval(form);
-    }
+    return loadSource(path, name);
 }
 
 Outcome runForm(const Value& form, bool echo) {
+    return guarded([&] { return eval(form); }, echo);
+}
+
+Outcome runForm(const Value& form, Echo echo) {
     return guarded([&] { return eval(form); }, echo);
 }
 

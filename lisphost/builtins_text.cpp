@@ -1,5 +1,6 @@
 // Strings, conversions between numbers and text, reading, and printing on the text screen.
 #include "lisphost/builtins.h"
+#include "lisphost/files.h"
 
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
@@ -107,16 +108,32 @@ std::string feetAndInches(double v, int precision, bool architectural) {
     return std::to_string(feet) + "'-" + in + "\"";
 }
 
+// DIMZIN 8 drops the trailing zeros of a decimal, DIMZIN 4 the zero before its point.
+std::string suppressZeros(std::string text) {
+    std::int32_t dimzin = systemInt("DIMZIN");
+    if ((dimzin & 8) && text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (dimzin & 4) {
+        std::size_t zero = text[0] == '-' ? 1 : 0;
+        if (text.compare(zero, 2, "0.") == 0) text.erase(zero, 1);
+    }
+    return text;
+}
+
+// Mode and precision default to LUNITS and LUPREC; a precision beyond 15 is taken as 15.
 Value rtos(Args a) {
     double v = numberArg(a[0]);
-    std::int32_t mode = a.size() > 1 && a[1] ? intArg(a[1]) : 2;
-    std::int32_t precision = a.size() > 2 && a[2] ? intArg(a[2]) : 4;
+    std::int32_t mode = a.size() > 1 && a[1] ? intArg(a[1]) : systemInt("LUNITS");
+    std::int32_t precision = a.size() > 2 && a[2] ? intArg(a[2]) : systemInt("LUPREC");
     if (mode < 1 || mode > 5) badValue("mode", a[1]);
-    if (precision < 0 || precision > 8) badValue("precision", a[2]);
+    if (precision < 0) badValue("precision", a[2]);
+    if (precision > 15) precision = 15;
     char buf[512];
     switch (mode) {
     case 1: std::snprintf(buf, sizeof buf, "%.*E", precision, v); return makeStr(buf);
-    case 2: return makeStr(fixed(v, precision));
+    case 2: return makeStr(suppressZeros(fixed(v, precision)));
     default: break;
     }
     std::string sign = v < 0 ? "-" : "";
@@ -158,29 +175,26 @@ Value vl_princ_to_string(Args a) {
     return makeStr(princ(a[0]));
 }
 
-// The optional file argument of the printing functions; this host has no open files.
-void noFile(Args a, std::size_t at) {
-    if (a.size() > at && a[at]) badType("FILE", a[at]);
+// The optional file argument of the printing functions: nil is the text screen.
+Value fileOf(Args a) {
+    return a.size() > 1 ? a[1] : nullptr;
 }
 
 Value princ_(Args a) {
     if (a.empty()) return quietValue();
-    noFile(a, 1);
-    lisphost::screenWrite(princ(a[0]));
+    writeText(fileOf(a), princ(a[0]));
     return a[0];
 }
 
 Value prin1_(Args a) {
     if (a.empty()) return quietValue();
-    noFile(a, 1);
-    lisphost::screenWrite(prin1(a[0]));
+    writeText(fileOf(a), prin1(a[0]));
     return a[0];
 }
 
 Value print(Args a) {
     if (a.empty()) return quietValue();
-    noFile(a, 1);
-    lisphost::screenWrite("\n" + prin1(a[0]) + " ");
+    writeText(fileOf(a), "\n" + prin1(a[0]) + " ");
     return a[0];
 }
 

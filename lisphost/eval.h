@@ -25,8 +25,13 @@ struct Error : std::exception {
 // An error a user's *error* function has already been given; it only unwinds.
 struct Handled {};
 
-// (quit) and (exit): the program ends.
-struct Quit {};
+// What (quit) and (exit) raise: an error that ends the running command or file.
+inline constexpr const char* quitAbort = "quit / exit abort";
+
+// vl-exit-with-value and vl-exit-with-error: the program ends with this status.
+struct ExitRequest {
+    int status;
+};
 
 // Raises an AutoLISP error. With no vl-catch-all-apply around, a user's *error* function
 // runs here, before the bindings unwind, so that it sees the locals of the failed function.
@@ -125,8 +130,12 @@ enum class Outcome {
     Ok,      // done; the run goes on
     Error,   // an error no handler caught; the run ends with status 1
     Handled, // an error *error* was given; the run ends with status 0
-    Quit,    // (quit) or (exit); the run ends with status 0
+    Quit,    // (quit) or (exit) ended the expression, reported as an error
 };
+
+// How the command line shows a value: not at all, on a line of its own, or straight after
+// what the expression printed, as the host's prompt does.
+enum class Echo { None, OwnLine, SameLine };
 
 // Starts an expression: clears the break flag and the void result.
 void beginExpression();
@@ -134,6 +143,7 @@ void beginExpression();
 // line of its own (unless echo is off, or it is void or quiet); an error that no handler
 // caught is reported as "; error: message".
 Outcome runForm(const Value& form, bool echo);
+Outcome runForm(const Value& form, Echo echo);
 // Reads and runs each expression of a text, stopping at the first error or quit.
 Outcome runText(std::string_view text, bool echo);
 // Loads a file as (load FILE) does, reporting an error that no handler caught.

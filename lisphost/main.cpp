@@ -7,9 +7,10 @@
 // for discarding. Readline runs through its callback interface with its own signal handling
 // off, so the handler never has to jump out of readline: select() returns EINTR and the loop
 // discards the line itself.
+#include "lisphost/commandline.h"
 #include "lisphost/eval.h"
 #include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/input.h"
 
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -22,6 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cctype>
+#include <utility>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -31,8 +35,6 @@
 namespace {
 
 constexpr const char* defaultApp = "orbel15";
-constexpr const char* mainPrompt = "Command: ";
-constexpr const char* continuationPrompt = "(_> ";
 constexpr int historySize = 1000;
 
 volatile std::sig_atomic_t evaluating = 0;
@@ -62,10 +64,13 @@ const char* usageText =
     "  -e EXPR           evaluate EXPR and echo its value; may be repeated\n"
     "  --app NAME|PATH   load this deliverable instead of orbel15 (orbel13, orbel14, a file)\n"
     "  --no-app          load no deliverable\n"
+    "  --strict          end with status 1 at the first error, also one that *error*\n"
+    "                    handled or one at the command line (for CI)\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
     "\n"
-    "Exit status: 0, or 1 when an error that no handler caught ended the run.\n"
+    "Exit status: 0, or 1 when an error that no handler caught ended the run (any error\n"
+    "with --strict), or the status given to vl-exit-with-value.\n"
     "History: $XDG_DATA_HOME/lisphost/history (by default ~/.local/share/lisphost/history).\n";
 
 struct Options {
@@ -76,6 +81,7 @@ struct Options {
     std::vector<Step> steps;
     std::optional<std::string> app = std::string(defaultApp);
     bool appChosen = false;
+    bool strict = false;
 };
 
 // Answers an exit status when the program should stop at once, else nothing.
@@ -104,6 +110,8 @@ std::optional<int> parse(int argc, char** argv, Options& opt) {
             opt.appChosen = true;
         } else if (arg == "--no-app") {
             opt.app.reset();
+        } else if (arg == "--strict") {
+            opt.strict = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "lisphost: unknown option %s\n%s", arg.c_str(), usageText);
             return 2;
@@ -137,58 +145,28 @@ void unloadAll() {
         lisphost::unloadApp(lisphost::loadedApps().back());
 }
 
+// (quit) and (exit) end only the file or expression they ran in; an error no handler caught
+// ends the run, and under --strict any error does.
 int runSteps(const Options& opt) {
     evaluating = 1;
     for (const auto& step : opt.steps) {
         lisp::Outcome o = step.isExpr ? lisp::runText(step.text, true) : lisp::runFile(step.text);
         if (o == lisp::Outcome::Error) return 1;
-        if (o != lisp::Outcome::Ok) return 0;
+        if (o == lisp::Outcome::Quit && !opt.strict) continue;
+        if (o != lisp::Outcome::Ok) return opt.strict ? 1 : 0;
     }
     return 0;
 }
 
 // ---- The command line ------------------------------------------------------------------------
 
-// Collects lines until expressions close and runs each complete one.
-class CommandLine {
-  public:
-    // Answers false once (quit) ran.
-    bool feed(const std::string& line) {
-        pending_ += line;
-        pending_ += '\n';
-        lisp::Reader reader(pending_);
-        for (;;) {
-            lisp::Value form;
-            switch (reader.next(form)) {
-            case lisp::Reader::Status::Ok:
-                if (!run(form)) return false;
-                break;
-            case lisp::Reader::Status::End: pending_.clear(); return true;
-            case lisp::Reader::Status::Incomplete:
-                pending_ = pending_.substr(reader.offset());
-                return true;
-            case lisp::Reader::Status::Error:
-                lisp::freshLine();
-                lisphost::screenWrite("; error: " + reader.error() + " on input\n");
-                pending_.clear();
-                return true;
-            }
-        }
-    }
-    void discard() { pending_.clear(); }
-    bool incomplete() const { return !pending_.empty(); }
-    const char* prompt() const { return incomplete() ? continuationPrompt : mainPrompt; }
-
-  private:
-    static bool run(const lisp::Value& form) {
-        lisp::beginExpression();
-        evaluating = 1;
-        lisp::Outcome o = lisp::runForm(form, true);
-        evaluating = 0;
-        return o != lisp::Outcome::Quit;
-    }
-    std::string pending_;
-};
+// Runs the expressions a line completes, with the break flag armed while they run.
+bool feedLine(lisp::CommandLine& cl, const std::string& line) {
+    evaluating = 1;
+    bool goOn = cl.feed(line);
+    evaluating = 0;
+    return goOn;
+}
 
 std::string historyFile() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -220,13 +198,56 @@ extern "C" void onLine(char* line) {
     std::free(line);
 }
 
-void discardTypedLine(CommandLine& cl) {
+// The terminal has moved to a new line by itself (readline's Enter); the screen's account
+// of where it stands follows without printing.
+void screenAtNewLine() {
+    lisphost::setScreenSink([](std::string_view) {});
+    lisphost::screenWrite("\n");
+    lisphost::setScreenSink(nullptr);
+}
+
+// One line typed at the terminal while an expression runs (getstring, read-line ...); nothing
+// when Ctrl-C or Ctrl-D cancels it. Readline redraws only the prompt's last line.
+std::optional<std::string> terminalLine(const std::string& prompt) {
+    std::size_t nl = prompt.rfind('\n');
+    if (nl != std::string::npos) lisphost::screenWrite(prompt.substr(0, nl + 1));
+    std::string shown = nl == std::string::npos ? prompt : prompt.substr(nl + 1);
+    acceptedLine.reset();
+    endOfInput = false;
+    rl_callback_handler_install(shown.c_str(), onLine);
+    for (;;) {
+        fd_set in;
+        FD_ZERO(&in);
+        FD_SET(STDIN_FILENO, &in);
+        if (select(STDIN_FILENO + 1, &in, nullptr, nullptr, nullptr) < 0) {
+            if (errno != EINTR || lisphost::breakPending()) {
+                rl_callback_sigcleanup();
+                rl_callback_handler_remove();
+                lisphost::screenWrite("\n");
+                return std::nullopt;
+            }
+            continue;
+        }
+        rl_callback_read_char();
+        if (endOfInput) {
+            endOfInput = false;
+            lisphost::screenWrite("\n");
+            return std::nullopt;
+        }
+        if (acceptedLine) {
+            screenAtNewLine();
+            return std::exchange(acceptedLine, std::nullopt);
+        }
+    }
+}
+
+void discardTypedLine(lisp::CommandLine& cl) {
     rl_callback_sigcleanup();
     rl_callback_handler_remove();
     lisphost::screenWrite(" *Cancel*\n");
     rl_replace_line("", 0);
     cl.discard();
-    rl_callback_handler_install(cl.prompt(), onLine);
+    rl_callback_handler_install(cl.prompt().c_str(), onLine);
 }
 
 // A Ctrl-C while an expression runs would show as ^C before the error report; the terminal
@@ -250,14 +271,55 @@ class QuietInterrupts {
     bool saved_;
 };
 
-void runTerminal(const std::string& banner) {
+// Tab: the names of defined functions and variables, in the case the word was begun in.
+std::vector<std::string> completionCandidates;
+
+extern "C" char* nextCompletion(const char* text, int state) {
+    static std::size_t index;
+    if (state == 0) {
+        completionCandidates.clear();
+        index = 0;
+        std::string prefix = lisp::upperCase(text);
+        bool lower = false;
+        for (const char* p = text; *p; ++p)
+            if (std::islower(static_cast<unsigned char>(*p))) lower = true;
+        for (const lisp::Value& sym : lisp::allSymbols()) {
+            const lisp::Sym& s = lisp::symOf(sym);
+            if (!s.value || s.name.empty() || s.name.rfind(prefix, 0) != 0) continue;
+            std::string name = s.name;
+            if (lower)
+                for (char& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            completionCandidates.push_back(std::move(name));
+        }
+        std::sort(completionCandidates.begin(), completionCandidates.end());
+    }
+    if (index >= completionCandidates.size()) return nullptr;
+    return strdup(completionCandidates[index++].c_str());
+}
+
+extern "C" char** completeName(const char* text, int, int) {
+    rl_attempted_completion_over = 1; // names only, never file names
+    return rl_completion_matches(text, nextCompletion);
+}
+
+void setUpReadline() {
     rl_catch_signals = 0;
     // Bracketed paste ends each line's edit with a carriage return, which would put the
     // *Cancel* of a discarded line over its text; pasted lines arrive one by one instead.
     rl_variable_bind("enable-bracketed-paste", "off");
+    rl_basic_word_break_characters = const_cast<char*>(" \t\n\"'();!");
+    rl_attempted_completion_function = completeName;
+}
+
+int runTerminal(const std::string& banner, bool strict) {
+    setUpReadline();
     std::string history = historyFile();
     using_history();
     stifle_history(historySize);
+    // An expression over several lines is one entry; the file keeps it whole.
+    history_write_timestamps = 1;
+    history_multiline_entries = 1;
     if (!history.empty()) {
         read_history(history.c_str());
         if (FILE* f = std::fopen(history.c_str(), "a")) std::fclose(f); // for append_history
@@ -265,8 +327,9 @@ void runTerminal(const std::string& banner) {
 
     lisphost::screenWrite(banner + "\n");
     QuietInterrupts quiet;
-    CommandLine cl;
-    rl_callback_handler_install(cl.prompt(), onLine);
+    lisp::CommandLine cl({lisp::Echo::SameLine, strict});
+    int status = 0;
+    rl_callback_handler_install(cl.prompt().c_str(), onLine);
     for (;;) {
         fd_set in;
         FD_ZERO(&in);
@@ -282,39 +345,51 @@ void runTerminal(const std::string& banner) {
         rl_callback_read_char();
         if (endOfInput) {
             lisphost::screenWrite("\n");
+            cl.endOfInput();
             break;
         }
         if (!acceptedLine) continue;
         std::string line = std::move(*acceptedLine);
         acceptedLine.reset();
-        if (line.find_first_not_of(" \t") != std::string::npos) {
-            add_history(line.c_str());
-            // Each line goes to the file at once, so a session that is killed keeps its lines.
+        screenAtNewLine();
+        bool goOn = true;
+        try {
+            goOn = feedLine(cl, line);
+        } catch (const lisp::ExitRequest& e) {
+            status = e.status;
+            goOn = false;
+        }
+        if (std::string entry = cl.takeHistoryEntry(); !entry.empty()) {
+            add_history(entry.c_str());
+            // Each entry goes to the file at once, so a session that is killed keeps it.
             if (!history.empty()) append_history(1, history.c_str());
         }
-        if (!cl.feed(line)) break;
+        if (!goOn) break;
         promptInterrupted = 0;
         lisp::freshLine(); // the prompt after text that did not end its line
-        rl_callback_handler_install(cl.prompt(), onLine);
+        rl_callback_handler_install(cl.prompt().c_str(), onLine);
     }
     if (!history.empty()) history_truncate_file(history.c_str(), historySize);
+    return status ? status : cl.status();
 }
 
-// From a pipe: no banner, no prompts, only the echo (and errors don't end the run).
-void runPipe() {
-    CommandLine cl;
+// From a pipe: no banner, no prompts, only the echo (errors don't end the run, unless strict).
+int runPipe(bool strict) {
+    lisp::CommandLine cl({lisp::Echo::OwnLine, strict});
     std::string line;
-    while (std::getline(std::cin, line)) {
-        if (promptInterrupted) {
-            promptInterrupted = 0;
-            cl.discard();
+    try {
+        while (std::getline(std::cin, line)) {
+            if (promptInterrupted) {
+                promptInterrupted = 0;
+                cl.discard();
+            }
+            if (!feedLine(cl, line)) return cl.status();
         }
-        if (!cl.feed(line)) return;
+    } catch (const lisp::ExitRequest& e) {
+        return e.status;
     }
-    if (cl.incomplete()) {
-        lisp::freshLine();
-        lisphost::screenWrite("; error: malformed list on input\n");
-    }
+    cl.endOfInput();
+    return cl.status();
 }
 
 std::string bannerText() {
@@ -323,7 +398,7 @@ std::string bannerText() {
         loaded += (loaded.empty() ? "" : ", ") +
                   std::filesystem::path(lisphost::appPath(app)).filename().string();
     return std::string("lisphost ") + LISPHOST_VERSION + ", the AutoLISP command line (" +
-           (loaded.empty() ? "no deliverable" : loaded) + " loaded); (quit) or Ctrl-D leaves";
+           (loaded.empty() ? "no deliverable" : loaded) + " loaded); QUIT or Ctrl-D leaves";
 }
 
 } // namespace
@@ -334,13 +409,22 @@ int main(int argc, char** argv) {
     lisp::initBuiltins();
     installInterruptHandler();
     if (!loadDeliverable(opt)) return 2;
+    bool terminal = isatty(STDIN_FILENO);
+    if (terminal) {
+        setUpReadline();
+        lisp::setInputSource(terminalLine);
+    }
     int status = 0;
-    if (!opt.steps.empty())
-        status = runSteps(opt);
-    else if (isatty(STDIN_FILENO))
-        runTerminal(bannerText());
-    else
-        runPipe();
+    try {
+        if (!opt.steps.empty())
+            status = runSteps(opt);
+        else if (terminal)
+            status = runTerminal(bannerText(), opt.strict);
+        else
+            status = runPipe(opt.strict);
+    } catch (const lisp::ExitRequest& e) {
+        status = e.status;
+    }
     evaluating = 1; // Ctrl-C from here on reaches the unload steps as a break
     unloadAll();
     return status;

@@ -49,7 +49,8 @@ Value parseAtom(std::string_view token) {
     if (allDigits(digits)) {
         errno = 0;
         long long n = std::strtoll(text.c_str(), nullptr, 10);
-        if (errno == 0 && n >= std::numeric_limits<std::int32_t>::min() &&
+        // Symmetric: -2147483648 reads as a real, as 2147483648 does.
+        if (errno == 0 && n >= -std::numeric_limits<std::int32_t>::max() &&
             n <= std::numeric_limits<std::int32_t>::max())
             return makeInt(static_cast<std::int32_t>(n));
         return makeReal(std::strtod(text.c_str(), nullptr));

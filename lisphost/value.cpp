@@ -62,6 +62,13 @@ Value intern(std::string_view name) {
     return sym;
 }
 
+std::vector<Value> allSymbols() {
+    std::vector<Value> out;
+    for (const auto& [name, sym] : symbolTable())
+        out.push_back(sym);
+    return out;
+}
+
 const Value& T() {
     static const Value t = [] {
         Value sym = intern("T");

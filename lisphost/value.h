@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lisp {
 
@@ -142,6 +143,9 @@ class ListBuilder {
 };
 
 std::size_t listLength(const Value& list);
+
+// Every symbol created so far, in no particular order.
+std::vector<Value> allSymbols();
 
 // ---- Text ------------------------------------------------------------------------------
 

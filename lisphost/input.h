@@ -1,0 +1,20 @@
+// The host's keyboard: the lines that the get functions, read-line and read-char take, from
+// the terminal or from standard input. Internal to the host library and the command line.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lisp {
+
+// Shows the prompt and answers the line typed, without its line end; nothing at the end of
+// input or when the user cancelled.
+using InputSource = std::function<std::optional<std::string>(const std::string& prompt)>;
+
+// An empty source restores the default: the prompt goes to the text screen and a line is
+// read from standard input, and echoed, since nobody saw it typed.
+void setInputSource(InputSource source);
+std::optional<std::string> readInputLine(const std::string& prompt);
+
+} // namespace lisp
