@@ -1,0 +1,3 @@
+;; A file with CR LF line ends, a string over two lines.
+(setq crlf-text "a
+b")

@@ -1,0 +1,1 @@
+(setq nested-got (load "sibling"))
