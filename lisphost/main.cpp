@@ -318,6 +318,7 @@ int runTerminal(const std::string& banner, bool strict) {
     using_history();
     stifle_history(historySize);
     // An expression over several lines is one entry; the file keeps it whole.
+    history_comment_char = '#';
     history_write_timestamps = 1;
     history_multiline_entries = 1;
     if (!history.empty()) {

@@ -219,6 +219,127 @@ const Case pipes[] = {
 INSTANTIATE_TEST_SUITE_P(Pipe, Program, ::testing::ValuesIn(pipes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The get functions, read-line and read-char take lines from standard input; a pipe shows
+// nothing typed, so the host echoes each line after its prompt.
+const Case inputs[] = {
+    {"GetintAsksAgain",
+     {"--no-app", "-e", "(getint \"Count: \")"},
+     "Count: abc\nRequires an integer value.\nCount: 70000\n"
+     "Requires an integer between -32768 and 32767.\nCount: 5\n5\n",
+     0,
+     "abc\n70000\n5\n"},
+    {"InitgetBits",
+     {"--no-app", "-e", "(progn (initget 7) (getint \"N: \"))", "-e", "(getint)"},
+     "N: \nRequires an integer value.\nN: 0\nValue must be nonzero.\nN: -2\n"
+     "Value must be positive.\nN: 3\n3\n\nnil\n",
+     0,
+     "\n0\n-2\n3\n\n"},
+    {"Keywords",
+     {"--no-app", "-e",
+      "(progn (initget \"Yes No\") (list (getkword \"Go? \") (progn (initget 1 \"LType eXit\") "
+      "(getkword \"K: \")) (progn (initget \"Open Close _Ouvrir Fermer\") (getkword))))"},
+     "Go? y\nK: maybe\nInvalid option keyword.\nK: \nInvalid option keyword.\nK: lty\n"
+     "c\n(\"Yes\" \"LType\" \"Fermer\")\n",
+     0,
+     "y\nmaybe\n\nlty\nc\n"},
+    {"KeywordsAndArbitraryInputOfNumbers",
+     {"--no-app", "-e",
+      "(list (progn (initget \"All\") (getint)) (progn (initget 128) (getreal \"R: \")) (getreal))"},
+     "a\nR: abc\n2\n(\"All\" \"abc\" 2.0)\n",
+     0,
+     "a\nabc\n2\n"},
+    {"Getstring",
+     {"--no-app", "-e", "(list (getstring \"Word: \") (getstring t \"Line: \") (getstring))"},
+     "Word:   two words\nLine: two words \n\n(\"two\" \"two words \" \"\")\n",
+     0,
+     "  two words\ntwo words \n\n"},
+    {"Getpoint",
+     {"--no-app", "-e", "(list (getpoint \"P: \") (getpoint '(1 1) \"Q: \"))"},
+     "P: 1,2\nQ: x\nInvalid point.\nQ: @1,1,1\n((1.0 2.0 0.0) (2.0 2.0 1.0))\n",
+     0,
+     "1,2\nx\n@1,1,1\n"},
+    {"KeyboardLines",
+     {"--no-app", "-e", "(list (read-line) (read-char) (read-char) (read-line))"},
+     "abc\nde\n(\"abc\" 100 101 \"\")\n",
+     0,
+     "abc\nde\n"},
+    {"EndOfInputCancels",
+     {"--no-app", "-e", "(getstring \"S: \")"},
+     "S: \n; error: Function cancelled\n",
+     1},
+};
+INSTANTIATE_TEST_SUITE_P(Input, Program, ::testing::ValuesIn(inputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MustShow, LoadComMatchAndBaseName) {
+    lisptest::Run r = lisphost({"-e", "(vl-load-com)", "-e", "(wcmatch \"plan.bin\" \"*.bin,*.dat\")",
+                                "-e", "(vl-filename-base \"C:\\\\a\\\\plan.bin\")"});
+    EXPECT_EQ(r.out, "nil\nT\n\"plan\"\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A directory of its own for a test, gone at its end.
+class Scratch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("lisptest-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path dir_;
+};
+
+// The example runs unchanged: settings read with open and read-line, plan files listed by
+// FILEEXT and read by BINIO, a report written with write-line beside the drawing.
+TEST_F(Scratch, PlanReportExample) {
+    lisptest::Run r = lisphost({"--strict", LISP_EXAMPLES_DIR "/planreport.lsp"}, "", dir_.string());
+    EXPECT_EQ(r.out, "\nPLANREPORT: 2 plans, total 17.25, report in planreport.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(dir_ / "planreport.txt"),
+              "Plan areas\r\nFolder: plans\r\n"
+              "  north (bin, 26 bytes): 3 values, sum 7.00\r\n"
+              "  south (bin, 18 bytes): 2 values, sum 10.25\r\n"
+              "Total: 17.25\r\n");
+}
+
+// load and findfile search the current directory, then ORBEL_SUPPORT, then the directory
+// of the file being loaded.
+TEST_F(Scratch, SupportPath) {
+    fs::create_directories(dir_ / "first");
+    fs::create_directories(dir_ / "second");
+    std::ofstream(dir_ / "second" / "Lib.lsp") << "(setq lib-from \"second\")\n";
+    std::ofstream(dir_ / "first" / "only.lsp") << "(setq only-from \"first\")\n";
+    std::ofstream(dir_ / "lib.lsp") << "(setq lib-from \"current\")\n";
+    std::string support = (dir_ / "first").string() + ";" + (dir_ / "second").string();
+    ::setenv("ORBEL_SUPPORT", support.c_str(), 1);
+    lisptest::Run r = lisphost({"--no-app", "-e", "(load \"LIB\")", "-e", "(load \"only\")", "-e",
+                                "(progn (vl-file-delete \"lib.lsp\") (load \"lib\"))", "-e",
+                                "(vl-filename-directory (findfile \"only.lsp\"))", "-e",
+                                "(getvar \"ACADPREFIX\")"},
+                               "", dir_.string());
+    ::unsetenv("ORBEL_SUPPORT");
+    std::string win = "C:" + dir_.string();
+    for (char& c : win)
+        if (c == '/') c = '\\';
+    auto printed = [](const std::string& s) {
+        std::string out = "\"";
+        for (char c : s)
+            out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return out + "\"";
+    };
+    EXPECT_EQ(r.out, "\"current\"\n\"first\"\n\"second\"\n" + printed(win + "\\first") + "\n" +
+                         printed(win + "\\first\\;" + win + "\\second\\") + "\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(ProgramOptions, Diagnostics) {
     lisptest::Run missing = lisphost({"--app", "orbel99", "-e", "1"});
     EXPECT_EQ(missing.status, 2);
@@ -330,6 +451,99 @@ TEST_F(Terminal, CtrlCDiscardsTheLineAndHistoryIsKept) {
     std::stringstream text;
     text << history.rdbuf();
     EXPECT_NE(text.str().find("(* 2 3)"), std::string::npos) << text.str();
+}
+
+TEST_F(Terminal, CancelledLineIsNotKept) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(+ 40' Enter");
+    ASSERT_TRUE(waitForLine("(_>")) << screen();
+    tmux("send-keys -t t C-c");
+    ASSERT_TRUE(waitFor([](const std::string& l) {
+        return l.find("*Cancel*") != std::string::npos;
+    })) << screen();
+    tmux("send-keys -t t '(* 2 3)' Enter");
+    ASSERT_TRUE(waitForLine("6")) << screen();
+    std::ifstream history(data_ / "lisphost" / "history");
+    std::stringstream text;
+    text << history.rdbuf();
+    EXPECT_EQ(text.str().find("(+ 40"), std::string::npos) << text.str();
+}
+
+// The prompt shows how many parentheses are open; what an expression prints is followed on
+// the same line by its echo, as the host shows it.
+TEST_F(Terminal, NestingPromptAndEcho) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(list (list 1' Enter");
+    ASSERT_TRUE(waitForLine("((_>")) << screen();
+    tmux("send-keys -t t '\"a' Enter");
+    ASSERT_TRUE(waitForLine("((\"_>")) << screen();
+    tmux("send-keys -t t '\"))' Enter");
+    ASSERT_TRUE(waitForLine("((1 \"a\\n\"))")) << screen();
+    tmux("send-keys -t t \"(prin1 'a)\" Enter");
+    EXPECT_TRUE(waitForLine("AA")) << screen();
+}
+
+// A whole expression over several lines comes back with Up as one entry, and is kept so.
+TEST_F(Terminal, HistoryKeepsWholeExpressions) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(defun twice (x)' Enter");
+    ASSERT_TRUE(waitForLine("(_>")) << screen();
+    tmux("send-keys -t t '  (* 2 x))' Enter");
+    ASSERT_TRUE(waitForLine("TWICE")) << screen();
+    tmux("send-keys -t t Up");
+    ASSERT_TRUE(waitForLine("Command: (defun twice (x)   (* 2 x))")) << screen();
+    tmux("send-keys -t t C-u '(twice 21)' Enter");
+    ASSERT_TRUE(waitForLine("42")) << screen();
+    std::ifstream history(data_ / "lisphost" / "history");
+    std::stringstream text;
+    text << history.rdbuf();
+    EXPECT_NE(text.str().find("(defun twice (x)   (* 2 x))\n"), std::string::npos) << text.str();
+}
+
+TEST_F(Terminal, CtrlDInsideAnExpressionReportsIt) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("set-option -t t remain-on-exit on");
+    tmux("send-keys -t t '(+ 1' Enter");
+    ASSERT_TRUE(waitForLine("(_>")) << screen();
+    tmux("send-keys -t t C-d");
+    EXPECT_TRUE(waitForLine("; error: malformed list on input")) << screen();
+    EXPECT_TRUE(waitFor([](const std::string& l) {
+        return l.find("Pane is dead") != std::string::npos;
+    })) << screen();
+}
+
+// Tab completes the names of functions and variables; a word runs its C: command, and
+// !name shows a value.
+TEST_F(Terminal, CompletionWordsAndValues) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(defun c:greet () (princ \"hello\") (princ))' Enter");
+    ASSERT_TRUE(waitForLine("C:GREET")) << screen();
+    tmux("send-keys -t t '(setq planreport-count 12)' Enter");
+    ASSERT_TRUE(waitForLine("12")) << screen();
+    tmux("send-keys -t t '(c:gr' Tab ')' Enter");
+    ASSERT_TRUE(waitForLine("Command: (c:greet )")) << screen();
+    ASSERT_TRUE(waitForLine("hello")) << screen();
+    tmux("send-keys -t t '!planreport-c' Tab Enter");
+    ASSERT_TRUE(waitForLine("Command: !planreport-count")) << screen();
+    tmux("send-keys -t t 'GREET' Enter");
+    ASSERT_TRUE(waitForLine("Command: GREET")) << screen();
+    tmux("send-keys -t t 'frobnicate' Enter");
+    EXPECT_TRUE(waitForLine("Unknown command \"FROBNICATE\".  Press F1 for help.")) << screen();
+}
+
+// The get functions read from the terminal, with its line editing.
+TEST_F(Terminal, GetstringReadsTheTerminal) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(strcat \"<\" (getstring t \"\\nName: \") \">\")' Enter");
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Name:", 0) == 0; })) << screen();
+    tmux("send-keys -t t 'Ada L' BSpace BSpace ' Lovelace' Enter");
+    EXPECT_TRUE(waitForLine("\"<Ada Lovelace>\"")) << screen();
 }
 
 } // namespace

@@ -50,7 +50,7 @@
 (check '(vl-filename-directory "plan.bin"))
 (check '(vl-filename-extension "C:\\a\\plan.bin"))
 (check '(vl-filename-extension "C:\\a.d\\plan"))
-(check '(vl-filename-base (vl-filename-mktemp "report.txt")))
+(check '(wcmatch (vl-filename-base (vl-filename-mktemp "report.txt")) "repor###"))
 (check '(vl-filename-extension (vl-filename-mktemp "report.txt")))
 (check '(vl-filename-extension (vl-filename-mktemp "x" nil ".del")))
 (check '(= (vl-filename-directory (vl-filename-mktemp)) (vl-string-right-trim "\\" (getvar "TEMPPREFIX"))))
