@@ -385,9 +385,12 @@ class Terminal : public ::testing::Test {
         socket_ = "lisptest-" + std::to_string(getpid());
         data_ = fs::temp_directory_path() / socket_;
         fs::create_directories(data_);
-        std::string command = "env XDG_DATA_HOME=" + data_.string() + " TERM=xterm " +
-                              lisptest::program() + " --no-app";
-        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 '" + command + "'"), 0);
+        // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
+        std::ofstream(data_ / "run.sh")
+            << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm " << lisptest::program()
+            << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
+        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 'sh " + (data_ / "run.sh").string() + "'"),
+                  0);
     }
     void TearDown() override {
         if (socket_.empty()) return;
@@ -441,12 +444,7 @@ TEST_F(Terminal, CtrlCDiscardsTheLineAndHistoryIsKept) {
     tmux("send-keys -t t '(* 2 3)' Enter");
     EXPECT_TRUE(waitForLine("6")) << screen(); // nothing of (+ 40 is left over
     tmux("send-keys -t t C-d");
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
-        ended = tmux("has-session -t t") != 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(ended) << screen();
+    ASSERT_TRUE(waitForLine("[exited 0]")) << screen();
     std::ifstream history(data_ / "lisphost" / "history");
     std::stringstream text;
     text << history.rdbuf();
@@ -506,14 +504,11 @@ TEST_F(Terminal, HistoryKeepsWholeExpressions) {
 TEST_F(Terminal, CtrlDInsideAnExpressionReportsIt) {
     ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
         << screen();
-    tmux("set-option -t t remain-on-exit on");
     tmux("send-keys -t t '(+ 1' Enter");
     ASSERT_TRUE(waitForLine("(_>")) << screen();
     tmux("send-keys -t t C-d");
     EXPECT_TRUE(waitForLine("; error: malformed list on input")) << screen();
-    EXPECT_TRUE(waitFor([](const std::string& l) {
-        return l.find("Pane is dead") != std::string::npos;
-    })) << screen();
+    EXPECT_TRUE(waitForLine("[exited 0]")) << screen();
 }
 
 // Tab completes the names of functions and variables; a word runs its C: command, and
