@@ -250,7 +250,8 @@ Value vl_filename_mktemp(Args a) {
     if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
     if (ext.empty() && dot != std::string::npos) ext = pattern.substr(dot);
     if (!ext.empty() && ext[0] != '.') ext = std::string(".") + ext;
-    std::string base = pattern.substr(leaf, dot == std::string::npos ? std::string::npos : dot - leaf);
+    std::string base =
+        pattern.substr(leaf, dot == std::string::npos ? std::string::npos : dot - leaf);
     if (base.size() > 5) base.resize(5);
     static int counter = 0;
     for (int tries = 0; tries < 999; ++tries) {

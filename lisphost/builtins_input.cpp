@@ -290,8 +290,8 @@ Value getpoint(Args a) {
 }
 
 constexpr SubrDef subrs[] = {
-    {"initget", initget, 0, 2},     {"getint", getint, 0, 1},     {"getreal", getreal, 0, 1},
-    {"getkword", getkword, 0, 1},   {"getstring", getstring, 0, 2}, {"getpoint", getpoint, 0, 2},
+    {"initget", initget, 0, 2},   {"getint", getint, 0, 1},       {"getreal", getreal, 0, 1},
+    {"getkword", getkword, 0, 1}, {"getstring", getstring, 0, 2}, {"getpoint", getpoint, 0, 2},
 };
 
 } // namespace

@@ -64,9 +64,7 @@ bool CommandLine::feed(const std::string& line) {
             if (entry_.find_first_not_of(" \t") != std::string::npos) ready_ = entry_;
             entry_.clear();
             return true;
-        case Reader::Status::Incomplete:
-            pending_ = pending_.substr(reader.offset());
-            return true;
+        case Reader::Status::Incomplete: pending_ = pending_.substr(reader.offset()); return true;
         case Reader::Status::Error:
             freshLine();
             lisphost::screenWrite("; error: " + reader.error() + " on input\n");

@@ -47,7 +47,7 @@ class CommandLine {
 
 // What a text leaves open at its end.
 struct OpenText {
-    int depth = 0;        // parentheses
+    int depth = 0; // parentheses
     bool inString = false;
     bool inComment = false; // a block comment, or a line comment that reaches the end
 };

@@ -58,7 +58,8 @@ double localSeconds() {
     std::time_t t = system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&t, &local);
-    double ms = static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    double ms =
+        static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return static_cast<double>(t + local.tm_gmtoff) + ms / 1000.0;
 }
 
@@ -71,14 +72,16 @@ double calendarDate() {
     localtime_r(&t, &local);
     long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     double day = (local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100.0 + local.tm_mday;
-    double time = local.tm_hour * 1e7 + local.tm_min * 1e5 + local.tm_sec * 1e3 + static_cast<double>(ms);
+    double time =
+        local.tm_hour * 1e7 + local.tm_min * 1e5 + local.tm_sec * 1e3 + static_cast<double>(ms);
     return day + time / 1e9;
 }
 
 std::map<std::string, SystemVariable>& variables() {
     static std::map<std::string, SystemVariable> table = [] {
         std::map<std::string, SystemVariable> t;
-        auto settable = [&](const char* name, std::int32_t initial, std::int32_t lo, std::int32_t hi) {
+        auto settable = [&](const char* name, std::int32_t initial, std::int32_t lo,
+                            std::int32_t hi) {
             t[name] = {Kind::Int, false, lo, hi, makeInt(initial), nullptr};
         };
         auto fixed = [&](const char* name, Kind type, std::function<Value()> get) {
@@ -195,8 +198,8 @@ enum class Dimension { Length, Area, Volume, Angle, Time, Mass, Temperature };
 
 struct Unit {
     Dimension dimension;
-    double factor;      // to the dimension's base unit
-    double offset = 0;  // added after scaling (temperatures)
+    double factor;     // to the dimension's base unit
+    double offset = 0; // added after scaling (temperatures)
 };
 
 struct NamedUnit {
@@ -389,7 +392,8 @@ std::optional<double> parseDms(std::string_view s) {
     double total = 0, v;
     std::size_t n;
     bool any = false;
-    for (auto [mark, scale] : {std::pair{'d', 1.0}, std::pair{'\'', 1.0 / 60}, std::pair{'"', 1.0 / 3600}}) {
+    for (auto [mark, scale] :
+         {std::pair{'d', 1.0}, std::pair{'\'', 1.0 / 60}, std::pair{'"', 1.0 / 3600}}) {
         if (s.empty()) break;
         if (!(n = leadingNumber(s, v))) return std::nullopt;
         if (n < s.size() && (s[n] == mark || (mark == 'd' && s[n] == 'D'))) {
@@ -398,7 +402,7 @@ std::optional<double> parseDms(std::string_view s) {
             any = true;
             continue;
         }
-        if (n == s.size() && !any) return v; // a bare number is degrees
+        if (n == s.size() && !any) return v;         // a bare number is degrees
         if (n == s.size()) return total + v * scale; // the last unit's mark may be left off
         return std::nullopt;
     }
@@ -518,9 +522,9 @@ Value distof(Args a) {
 }
 
 constexpr SubrDef subrs[] = {
-    {"getvar", getvar, 1, 1},   {"setvar", setvar, 2, 2},           {"getenv", getenv_, 1, 1},
-    {"setenv", setenv_, 2, 2},  {"vl-load-com", vl_load_com, 0, 0}, {"alert", alert, 1, 1},
-    {"cvunit", cvunit, 3, 3},   {"angtos", angtos, 1, 3},           {"angtof", angtof, 1, 2},
+    {"getvar", getvar, 1, 1},  {"setvar", setvar, 2, 2},           {"getenv", getenv_, 1, 1},
+    {"setenv", setenv_, 2, 2}, {"vl-load-com", vl_load_com, 0, 0}, {"alert", alert, 1, 1},
+    {"cvunit", cvunit, 3, 3},  {"angtos", angtos, 1, 3},           {"angtof", angtof, 1, 2},
     {"distof", distof, 1, 2},
 };
 

@@ -89,7 +89,10 @@ const Case exits[] = {
      {"--no-app", "-e", "(progn (princ \"a\") (exit) (princ \"b\"))"},
      "a\n; error: quit / exit abort\n",
      0},
-    {"ExitWithValue", {"--no-app", "-e", "(princ 1)", "-e", "(vl-exit-with-value 7)", "-e", "2"}, "1\n1\n", 7},
+    {"ExitWithValue",
+     {"--no-app", "-e", "(princ 1)", "-e", "(vl-exit-with-value 7)", "-e", "2"},
+     "1\n1\n",
+     7},
     {"ExitWithError",
      {"--no-app", "-e", "(vl-exit-with-error \"no config\")", "-e", "2"},
      "; error: no config\n",
@@ -100,9 +103,16 @@ const Case exits[] = {
      {"--no-app", "--strict", "-e", "(defun *error* (m) (princ m) (princ))", "-e", "(/ 1 0)"},
      "*ERROR*\ndivide by zero",
      1},
-    {"StrictQuit", {"--no-app", "--strict", "-e", "(quit)", "-e", "2"}, "; error: quit / exit abort\n", 1},
+    {"StrictQuit",
+     {"--no-app", "--strict", "-e", "(quit)", "-e", "2"},
+     "; error: quit / exit abort\n",
+     1},
     {"StrictPipe", {"--no-app", "--strict"}, "; error: divide by zero\n", 1, "(/ 1 0)\n(+ 2 2)\n"},
-    {"StrictPipeUnfinished", {"--no-app", "--strict"}, "; error: malformed list on input\n", 1, "(+ 1\n"},
+    {"StrictPipeUnfinished",
+     {"--no-app", "--strict"},
+     "; error: malformed list on input\n",
+     1,
+     "(+ 1\n"},
     {"StrictCaughtIsNoError",
      {"--no-app", "--strict", "-e", "(vl-catch-all-error-p (vl-catch-all-apply '/ '(1 0)))"},
      "T\n",
@@ -244,7 +254,8 @@ const Case inputs[] = {
      "y\nmaybe\n\nlty\nc\n"},
     {"KeywordsAndArbitraryInputOfNumbers",
      {"--no-app", "-e",
-      "(list (progn (initget \"All\") (getint)) (progn (initget 128) (getreal \"R: \")) (getreal))"},
+      "(list (progn (initget \"All\") (getint)) (progn (initget 128) (getreal \"R: \")) "
+      "(getreal))"},
      "a\nR: abc\n2\n(\"All\" \"abc\" 2.0)\n",
      0,
      "a\nabc\n2\n"},
@@ -272,8 +283,9 @@ INSTANTIATE_TEST_SUITE_P(Input, Program, ::testing::ValuesIn(inputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MustShow, LoadComMatchAndBaseName) {
-    lisptest::Run r = lisphost({"-e", "(vl-load-com)", "-e", "(wcmatch \"plan.bin\" \"*.bin,*.dat\")",
-                                "-e", "(vl-filename-base \"C:\\\\a\\\\plan.bin\")"});
+    lisptest::Run r =
+        lisphost({"-e", "(vl-load-com)", "-e", "(wcmatch \"plan.bin\" \"*.bin,*.dat\")", "-e",
+                  "(vl-filename-base \"C:\\\\a\\\\plan.bin\")"});
     EXPECT_EQ(r.out, "nil\nT\n\"plan\"\n");
     EXPECT_EQ(r.status, 0);
 }
@@ -282,8 +294,9 @@ TEST(MustShow, LoadComMatchAndBaseName) {
 class Scratch : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("lisptest-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("lisptest-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -299,15 +312,15 @@ class Scratch : public ::testing::Test {
 // The example runs unchanged: settings read with open and read-line, plan files listed by
 // FILEEXT and read by BINIO, a report written with write-line beside the drawing.
 TEST_F(Scratch, PlanReportExample) {
-    lisptest::Run r = lisphost({"--strict", LISP_EXAMPLES_DIR "/planreport.lsp"}, "", dir_.string());
+    lisptest::Run r =
+        lisphost({"--strict", LISP_EXAMPLES_DIR "/planreport.lsp"}, "", dir_.string());
     EXPECT_EQ(r.out, "\nPLANREPORT: 2 plans, total 17.25, report in planreport.txt");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(slurp(dir_ / "planreport.txt"),
-              "Plan areas\r\nFolder: plans\r\n"
-              "  north (bin, 26 bytes): 3 values, sum 7.00\r\n"
-              "  south (bin, 18 bytes): 2 values, sum 10.25\r\n"
-              "Total: 17.25\r\n");
+    EXPECT_EQ(slurp(dir_ / "planreport.txt"), "Plan areas\r\nFolder: plans\r\n"
+                                              "  north (bin, 26 bytes): 3 values, sum 7.00\r\n"
+                                              "  south (bin, 18 bytes): 2 values, sum 10.25\r\n"
+                                              "Total: 17.25\r\n");
 }
 
 // load and findfile search the current directory, then ORBEL_SUPPORT, then the directory
@@ -387,8 +400,8 @@ class Terminal : public ::testing::Test {
         fs::create_directories(data_);
         // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
         std::ofstream(data_ / "run.sh")
-            << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm " << lisptest::program()
-            << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
+            << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm "
+            << lisptest::program() << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
         ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 'sh " + (data_ / "run.sh").string() + "'"),
                   0);
     }
