@@ -20,7 +20,7 @@ class Wildcard {
   public:
     explicit Wildcard(std::string_view pattern) : p_(pattern) {}
 
-    bool matches(std::string_view text) const { return match(0, text, 0); }
+    bool matches(std::string_view text) const { return match(text); }
 
   private:
     // A bracket class at p_[at] ('[' included); answers where it ends, or npos when unclosed.
@@ -64,51 +64,54 @@ class Wildcard {
         return found != negated;
     }
 
-    bool match(std::size_t pi, std::string_view t, std::size_t ti) const {
-        while (pi < p_.size()) {
-            char pc = p_[pi];
-            if (pc == '*') {
+    // One element of the pattern at `pi` against one character; `pi` moves past it.
+    bool single(std::size_t& pi, char ch) const {
+        auto c = static_cast<unsigned char>(ch);
+        char pc = p_[pi++];
+        switch (pc) {
+        case '#': return std::isdigit(c);
+        case '@': return std::isalpha(c);
+        case '.': return !std::isalnum(c);
+        case '?': return true;
+        case '[': {
+            std::size_t end = classEnd(pi - 1);
+            if (end == std::string_view::npos) return ch == '['; // an unclosed bracket is itself
+            bool in = inClass(pi - 1, end, ch);
+            pi = end + 1;
+            return in;
+        }
+        case '`':
+            if (pi < p_.size()) return ch == p_[pi++];
+            return ch == '`';
+        default: return ch == pc;
+        }
+    }
+
+    // Every element but `*` takes one character, so going back to the last `*` and letting
+    // it take one more is enough: time in proportion to text times pattern, whatever the stars.
+    bool match(std::string_view t) const {
+        std::size_t pi = 0, ti = 0, starP = std::string_view::npos, starT = 0;
+        while (ti < t.size()) {
+            if (pi < p_.size() && p_[pi] == '*') {
                 while (pi < p_.size() && p_[pi] == '*')
                     ++pi;
-                if (pi == p_.size()) return true;
-                for (std::size_t k = ti; k <= t.size(); ++k)
-                    if (match(pi, t, k)) return true;
-                return false;
+                starP = pi;
+                starT = ti;
+                continue;
             }
-            if (ti >= t.size()) return false;
-            auto c = static_cast<unsigned char>(t[ti]);
-            switch (pc) {
-            case '#':
-                if (!std::isdigit(c)) return false;
-                break;
-            case '@':
-                if (!std::isalpha(c)) return false;
-                break;
-            case '.':
-                if (std::isalnum(c)) return false;
-                break;
-            case '?': break;
-            case '[': {
-                std::size_t end = classEnd(pi);
-                if (end == std::string_view::npos) { // an unclosed bracket is itself
-                    if (t[ti] != '[') return false;
-                    break;
-                }
-                if (!inClass(pi, end, t[ti])) return false;
-                pi = end;
-                break;
+            std::size_t next = pi;
+            if (pi < p_.size() && single(next, t[ti])) {
+                pi = next;
+                ++ti;
+                continue;
             }
-            case '`':
-                if (pi + 1 < p_.size()) ++pi;
-                if (t[ti] != p_[pi]) return false;
-                break;
-            default:
-                if (t[ti] != pc) return false;
-            }
-            ++pi;
-            ++ti;
+            if (starP == std::string_view::npos) return false;
+            pi = starP;
+            ti = ++starT;
         }
-        return ti == t.size();
+        while (pi < p_.size() && p_[pi] == '*')
+            ++pi;
+        return pi == p_.size();
     }
 
     std::string_view p_;
