@@ -2,13 +2,14 @@
 #pragma once
 
 #include "core/module.h"
+#include "locale/locale.h"
 
 namespace orblocal {
 
 inline constexpr FunctionEntry functions[] = {
-    {"orblocal-ads-version", moduleVersion}, {"orb-%sys-codepage", notAvailable},
-    {"orb-%sys-oemcp", notAvailable},        {"orb-%sys-locale", notAvailable},
-    {"orb-user-locale", notAvailable},       {"orb-get-locale-info", notAvailable},
+    {"orblocal-ads-version", moduleVersion}, {"orb-%sys-codepage", orb_sys_codepage},
+    {"orb-%sys-oemcp", orb_sys_oemcp},       {"orb-%sys-locale", orb_sys_locale},
+    {"orb-user-locale", orb_user_locale},    {"orb-get-locale-info", orb_get_locale_info},
 };
 
 inline constexpr Module module{

@@ -139,4 +139,54 @@ constexpr int _RAND_MAX = 32767;
 void srand(unsigned int seed);
 int rand();
 
+// ---- Locale -------------------------------------------------------------------------------
+// The runtime's locale is its own state, kept apart from the process's and the threads' C
+// locale, so switching it never changes how the rest of the process reads or writes numbers.
+// It starts as "C".
+
+// Categories; LC_ALL and its kin are the system's macros, hence the underscore.
+constexpr int _LC_ALL = 0, _LC_COLLATE = 1, _LC_CTYPE = 2, _LC_MONETARY = 3, _LC_NUMERIC = 4,
+              _LC_TIME = 5;
+// What a char member of lconv holds when the locale gives it no value.
+constexpr char _CHAR_MAX = 127;
+
+// Sets a category to a locale named as Windows names them: "C"; "" for the user's own; a
+// language with a country and a code page, each optional, by abbreviation or English name
+// ("DEU_DEU", "English_United States.1252", "German", "ENU_USA.utf8"); with _LC_ALL also the
+// answer of a query whose categories differ. The name maps to an installed Linux locale of
+// that language and country whose code set carries the code page (without one: the ANSI
+// code page in force when it is 65001, else the language's own). Answers the locale's name
+// in the long form ("German_Germany.1252", "English_United States.utf8"), or NULL, changing
+// nothing, when the category is unknown or no installed locale matches. With a null name it
+// only answers the name in force; with _LC_ALL, when the categories differ,
+// "LC_COLLATE=...;LC_CTYPE=...;LC_MONETARY=...;LC_NUMERIC=...;LC_TIME=...". The answer stays
+// valid until the next call.
+char* setlocale(int category, const char* name);
+
+// The numeric (decimal_point, thousands_sep, grouping) and monetary conventions of the
+// runtime's locale, in the Windows runtime's form: grouping without its repeated last group
+// ("\3" for groups of three), int_curr_symbol the three letters of the code. The record and
+// its texts stay valid until the next localeconv or setlocale.
+struct lconv {
+    char* decimal_point;
+    char* thousands_sep;
+    char* grouping;
+    char* int_curr_symbol;
+    char* currency_symbol;
+    char* mon_decimal_point;
+    char* mon_thousands_sep;
+    char* mon_grouping;
+    char* positive_sign;
+    char* negative_sign;
+    char int_frac_digits;
+    char frac_digits;
+    char p_cs_precedes;
+    char p_sep_by_space;
+    char n_cs_precedes;
+    char n_sep_by_space;
+    char p_sign_posn;
+    char n_sign_posn;
+};
+struct lconv* localeconv();
+
 } // namespace crt

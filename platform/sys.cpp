@@ -53,6 +53,9 @@ constexpr Calls defaults = {
     .flock = ::flock,
     .fchmod = ::fchmod,
     .realpath = ::realpath,
+    .newlocale = ::newlocale,
+    .freelocale = ::freelocale,
+    .nl_langinfo_l = ::nl_langinfo_l,
 };
 
 struct Slot {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <dirent.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -39,7 +41,10 @@
     X(free, void, (void* block), (block))                                                          \
     X(flock, int, (int fd, int operation), (fd, operation))                                        \
     X(fchmod, int, (int fd, mode_t mode), (fd, mode))                                              \
-    X(realpath, char*, (const char* path, char* resolved), (path, resolved))
+    X(realpath, char*, (const char* path, char* resolved), (path, resolved))                       \
+    X(newlocale, locale_t, (int mask, const char* name, locale_t base), (mask, name, base))        \
+    X(freelocale, void, (locale_t loc), (loc))                                                     \
+    X(nl_langinfo_l, char*, (nl_item item, locale_t loc), (item, loc))
 
 namespace sys {
 

@@ -77,4 +77,5 @@ DWORD GetVersion();
 
 } // namespace win32
 
+#include "platform/win32_locale.h"
 #include "platform/win32_profile.h"
