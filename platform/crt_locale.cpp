@@ -256,7 +256,8 @@ struct lconv* localeconv() {
         *strings[i] = rt.texts[i].data();
     auto member = [&](nl_item what) {
         const char* text = sys::nl_langinfo_l(what, monetary);
-        return text && *text ? *text : _CHAR_MAX;
+        // The member's one character, 0 included; Linux may mark no value with -1.
+        return !text || *text == -1 ? _CHAR_MAX : *text;
     };
     c.int_frac_digits = member(INT_FRAC_DIGITS);
     c.frac_digits = member(FRAC_DIGITS);

@@ -337,7 +337,9 @@ Items itemsOf(const nls::Place& place, unsigned codePage, const std::string& uiL
                negative.find("$- ") != negative.npos || negative.find(" -$") != negative.npos);
     const int negativeSign = signPosition(negative);
     number(LOCALE_INEGSIGNPOSN, negativeSign);
-    number(LOCALE_IPOSSIGNPOSN, negativeSign == 0 ? 1 : negativeSign);
+    // Positive amounts show no sign; Windows places the one they would have right before a
+    // leading symbol, else before the amount.
+    number(LOCALE_IPOSSIGNPOSN, prefix ? 3 : 1);
 
     // Dates and times.
     const UnicodeString shortDate = datePattern(icu::DateFormat::kShort, locale, false);
