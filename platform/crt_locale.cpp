@@ -115,10 +115,22 @@ std::optional<Setting> resolve(Runtime& rt, std::string_view name) {
         place = user.place; // ".1252": the user's locale in that code page
     } else {
         auto cut = name.find('_');
-        if (cut == name.npos) cut = name.find('-'); // "de-DE"
-        place = nls::languageOfWindowsName(name.substr(0, cut));
+        if (cut == name.npos && name.find('-') != name.npos) {
+            // A locale name of the newer form, "de-DE": its ISO codes.
+            cut = name.find('-');
+            std::string language(name.substr(0, cut)), country(name.substr(cut + 1));
+            for (char& c : language)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : country)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (language.size() < 2 || language.size() > 3 || country.size() != 2)
+                return std::nullopt;
+            place = nls::Place{language, country};
+        } else {
+            place = nls::languageOfWindowsName(name.substr(0, cut));
+        }
         if (!place) return std::nullopt;
-        if (cut != name.npos) {
+        if (cut != name.npos && name[cut] == '_') {
             std::string country(name.substr(cut + 1));
             std::optional<std::string> code = nls::countryOfWindowsName(country);
             if (!code && country.size() == 2) {

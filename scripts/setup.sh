@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine, when missing.
 set -euo pipefail
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need=()
-for pkg in cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev libeigen3-dev tmux; do
+for pkg in cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev libeigen3-dev tmux \
+  libicu-dev gperf locales; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
 fi
+# The locales the tests use: English and German in UTF-8, German in a legacy code set.
+for spec in "en_US UTF-8" "de_DE UTF-8" "de_DE ISO-8859-1"; do
+  read -r name codeset <<<"$spec"
+  listed="$name.$(tr -d '-' <<<"$codeset" | tr '[:upper:]' '[:lower:]')"
+  locale -a 2>/dev/null | grep -qx "$listed" || $SUDO localedef -i "$name" -f "$codeset" "$name.$codeset"
+done
