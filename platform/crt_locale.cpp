@@ -3,6 +3,7 @@
 // nor a thread's C locale ever changes.
 #include "platform/crt.h"
 #include "platform/nls.h"
+#include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,7 +35,10 @@ struct Setting {
 struct Runtime {
     std::mutex lock;
     std::map<std::string, locale_t> objects; // by Linux name, kept for the process's life
-    std::array<Setting, categoryCount> categories;
+    // Windows names already resolved, refusals included, while the settings stay as they were.
+    std::map<std::string, std::shared_ptr<const Setting>, std::less<>> resolved;
+    unsigned resolvedGeneration = ~0u;
+    std::array<std::shared_ptr<const Setting>, categoryCount> categories;
     std::string answer;                // of the last setlocale
     lconv conventions{};               // of the last localeconv
     std::array<std::string, 10> texts; // its strings
@@ -52,8 +57,7 @@ locale_t objectFor(Runtime& rt, const std::string& linuxName) {
 Runtime& runtime() {
     static Runtime* rt = [] {
         auto* r = new Runtime; // lives as long as the process: the runtime's own state
-        for (Setting& s : r->categories)
-            s = {"C", "C", objectFor(*r, "C")};
+        r->categories.fill(std::make_shared<const Setting>(Setting{"C", "C", objectFor(*r, "C")}));
         return r;
     }();
     return *rt;
@@ -95,7 +99,7 @@ firstInstalled(Runtime& rt, const std::vector<std::pair<std::string, std::string
 }
 
 // One Windows locale name (no composite) as a setting, or nullopt when none matches.
-std::optional<Setting> resolve(Runtime& rt, std::string_view name) {
+std::optional<Setting> resolveAnew(Runtime& rt, std::string_view name) {
     if (name == "C") return Setting{"C", "C", objectFor(rt, "C")};
     const nls::NamedLocale user = nls::userLocale();
     if (name.empty()) {
@@ -165,23 +169,46 @@ std::optional<Setting> resolve(Runtime& rt, std::string_view name) {
     return firstInstalled(rt, candidates);
 }
 
-std::string answerOf(const Runtime& rt, int category) {
-    if (category != _LC_ALL) return rt.categories[category - 1].name;
+// A name's setting, shared by the categories set to it; null when it is refused.
+std::shared_ptr<const Setting> resolve(Runtime& rt, std::string_view name) {
+    unsigned generation = platform::settingsGeneration();
+    if (generation != rt.resolvedGeneration) {
+        rt.resolved.clear();
+        rt.resolvedGeneration = generation;
+    }
+    auto it = rt.resolved.find(name);
+    if (it == rt.resolved.end()) {
+        std::optional<Setting> s = resolveAnew(rt, name);
+        it = rt.resolved
+                 .emplace(std::string(name), s ? std::make_shared<const Setting>(*s) : nullptr)
+                 .first;
+    }
+    return it->second;
+}
+
+void answerOf(Runtime& rt, int category) {
+    if (category != _LC_ALL) {
+        rt.answer = rt.categories[category - 1]->name;
+        return;
+    }
     bool same = true;
-    for (const Setting& s : rt.categories)
-        same = same && s.name == rt.categories[0].name;
-    if (same) return rt.categories[0].name;
-    std::string out;
+    for (const auto& s : rt.categories)
+        same = same && (s == rt.categories[0] || s->name == rt.categories[0]->name);
+    if (same) {
+        rt.answer = rt.categories[0]->name;
+        return;
+    }
+    rt.answer.clear();
     for (int i = 0; i < categoryCount; ++i)
-        out += std::string(i ? ";" : "") + categoryNames[i] + "=" + rt.categories[i].name;
-    return out;
+        rt.answer += std::string(i ? ";" : "") + categoryNames[i] + "=" + rt.categories[i]->name;
 }
 
 // "LC_COLLATE=...;LC_CTYPE=...;..." as one setting per category; nullopt when it is no such
 // answer or names a locale that does not resolve.
-std::optional<std::array<Setting, categoryCount>> resolveComposite(Runtime& rt,
-                                                                   std::string_view name) {
-    std::array<Setting, categoryCount> out = rt.categories;
+using Categories = std::array<std::shared_ptr<const Setting>, categoryCount>;
+
+std::optional<Categories> resolveComposite(Runtime& rt, std::string_view name) {
+    Categories out = rt.categories;
     bool any = false;
     while (!name.empty()) {
         auto end = name.find(';');
@@ -193,9 +220,9 @@ std::optional<std::array<Setting, categoryCount>> resolveComposite(Runtime& rt,
         for (int i = 0; i < categoryCount; ++i)
             if (part.substr(0, eq) == categoryNames[i]) index = i;
         if (index < 0) return std::nullopt;
-        std::optional<Setting> s = resolve(rt, part.substr(eq + 1));
+        std::shared_ptr<const Setting> s = resolve(rt, part.substr(eq + 1));
         if (!s) return std::nullopt;
-        out[index] = *s;
+        out[index] = s;
         any = true;
     }
     if (!any) return std::nullopt;
@@ -221,27 +248,27 @@ char* setlocale(int category, const char* name) {
     if (name) {
         std::string_view text = name;
         if (category == _LC_ALL && text.find('=') != text.npos) {
-            std::optional<std::array<Setting, categoryCount>> all = resolveComposite(rt, text);
+            std::optional<Categories> all = resolveComposite(rt, text);
             if (!all) return nullptr;
             rt.categories = *all;
         } else {
-            std::optional<Setting> s = resolve(rt, text);
+            std::shared_ptr<const Setting> s = resolve(rt, text);
             if (!s) return nullptr;
             if (category == _LC_ALL)
-                rt.categories.fill(*s);
+                rt.categories.fill(s);
             else
-                rt.categories[category - 1] = *s;
+                rt.categories[category - 1] = s;
         }
     }
-    rt.answer = answerOf(rt, category);
+    answerOf(rt, category);
     return rt.answer.data();
 }
 
 struct lconv* localeconv() {
     Runtime& rt = runtime();
     std::lock_guard guard(rt.lock);
-    locale_t numeric = rt.categories[_LC_NUMERIC - 1].object;
-    locale_t monetary = rt.categories[_LC_MONETARY - 1].object;
+    locale_t numeric = rt.categories[_LC_NUMERIC - 1]->object;
+    locale_t monetary = rt.categories[_LC_MONETARY - 1]->object;
     auto item = [](nl_item what, locale_t in) -> const char* {
         const char* text = sys::nl_langinfo_l(what, in);
         return text ? text : "";

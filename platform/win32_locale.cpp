@@ -3,6 +3,7 @@
 // text, grouping as "3;0", pictures in Windows' notation, SDAYNAME1 Monday) in the ANSI code
 // page. A locale's items are worked out once and kept.
 #include "platform/nls.h"
+#include "platform/settings.h"
 #include "platform/win32.h"
 
 #include <unicode/calendar.h>
@@ -421,6 +422,22 @@ std::shared_ptr<const Items> itemsFor(const nls::Place& place, unsigned codePage
     return slot;
 }
 
+// The user's own items, asked for most, found without building a key while the settings
+// stay as they were.
+std::shared_ptr<const Items> userItems() {
+    static std::mutex lock;
+    static unsigned generation = ~0u;
+    static std::shared_ptr<const Items>* items = new std::shared_ptr<const Items>;
+    std::lock_guard guard(lock);
+    unsigned now = platform::settingsGeneration();
+    if (now != generation || !*items) {
+        const nls::NamedLocale user = nls::userLocale();
+        *items = itemsFor(user.place, user.ansiCodePage, user.place.language);
+        generation = now;
+    }
+    return *items;
+}
+
 std::optional<nls::Place> placeOf(LCID locale, const nls::NamedLocale& user) {
     if (locale == LOCALE_USER_DEFAULT || locale == 0) return user.place;
     if (locale == LOCALE_SYSTEM_DEFAULT) return nls::systemLocale().place;
@@ -450,13 +467,16 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const nls::NamedLocale user = nls::userLocale();
-    std::optional<nls::Place> place = placeOf(locale, user);
-    if (!place) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+    std::shared_ptr<const Items> items = locale == LOCALE_USER_DEFAULT ? userItems() : nullptr;
+    if (!items) {
+        const nls::NamedLocale user = nls::userLocale();
+        std::optional<nls::Place> place = placeOf(locale, user);
+        if (!place) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        items = itemsFor(*place, user.ansiCodePage, user.place.language);
     }
-    std::shared_ptr<const Items> items = itemsFor(*place, user.ansiCodePage, user.place.language);
     auto it = items->find(type & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP));
     if (it == items->end()) {
         SetLastError(ERROR_INVALID_FLAGS);
