@@ -96,39 +96,50 @@ UnicodeString datePattern(icu::DateFormat::EStyle style, const icu::Locale& loca
     return windowsPicture(pattern);
 }
 
-// The first character of a picture that is no field letter and no quote: its separator.
+// A picture with its quoted text blanked out, so that only its fields and separators are
+// looked at.
+UnicodeString fieldsOf(const UnicodeString& picture) {
+    UnicodeString out(picture);
+    bool quoted = false;
+    for (int32_t i = 0; i < out.length(); ++i) {
+        if (out.charAt(i) == '\'') quoted = !quoted;
+        if (quoted || out.charAt(i) == '\'') out.setCharAt(i, u' ');
+    }
+    return out;
+}
+
+// The first character of a picture that is no field letter and no blank: its separator.
 UnicodeString separatorOf(const UnicodeString& picture) {
-    for (int32_t i = 0; i < picture.length(); ++i) {
-        UChar c = picture.charAt(i);
+    const UnicodeString fields = fieldsOf(picture);
+    for (int32_t i = 0; i < fields.length(); ++i) {
+        UChar c = fields.charAt(i);
         bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && c != '\'' && c != ' ') return UnicodeString(c);
+        if (!letter && c != ' ') return UnicodeString(c);
     }
     return UnicodeString();
 }
 
-// 0 month-day-year, 1 day-month-year, 2 year-month-day, by where the fields stand.
+// 0 month-day-year, 1 day-month-year, 2 year-month-day, by where the fields stand; a weekday
+// (ddd, dddd) is no day.
 int fieldOrder(const UnicodeString& picture) {
-    int32_t d = picture.indexOf(u"d"), m = picture.indexOf(u"M"), y = picture.indexOf(u"y");
-    // A weekday (ddd, dddd) does not count as the day.
-    int32_t day = -1;
-    for (int32_t i = 0; i < picture.length(); ++i)
-        if (picture.charAt(i) == 'd') {
+    const UnicodeString fields = fieldsOf(picture);
+    int32_t m = fields.indexOf(u"M"), y = fields.indexOf(u"y"), d = -1;
+    for (int32_t i = 0; i < fields.length() && d < 0; ++i)
+        if (fields.charAt(i) == 'd') {
             int32_t run = 1;
-            while (i + run < picture.length() && picture.charAt(i + run) == 'd')
+            while (i + run < fields.length() && fields.charAt(i + run) == 'd')
                 ++run;
-            if (run <= 2) {
-                day = i;
-                break;
-            }
+            if (run <= 2) d = i;
             i += run - 1;
         }
-    d = day;
     if (y >= 0 && (m < 0 || y < m) && (d < 0 || y < d)) return 2;
     if (d >= 0 && m >= 0 && d < m) return 1;
     return 0;
 }
 
-bool hasRun(const UnicodeString& picture, UChar c, int length) {
+// Whether the picture has a field of exactly `length` letters `c`.
+bool hasRun(const UnicodeString& quotedPicture, UChar c, int length) {
+    const UnicodeString picture = fieldsOf(quotedPicture);
     UnicodeString run(length, c, length);
     for (int32_t at = picture.indexOf(run); at >= 0; at = picture.indexOf(run, at + 1)) {
         bool before = at > 0 && picture.charAt(at - 1) == c;
@@ -352,16 +363,18 @@ Items itemsOf(const nls::Place& place, unsigned codePage, const std::string& uiL
     text(LOCALE_SDATE, separatorOf(shortDate));
     {
         // The time separator: the character after the hour field.
+        const UnicodeString fields = fieldsOf(time);
         int32_t i = 0;
-        while (i < time.length() && time.charAt(i) != 'h' && time.charAt(i) != 'H')
+        while (i < fields.length() && fields.charAt(i) != 'h' && fields.charAt(i) != 'H')
             ++i;
-        while (i < time.length() && (time.charAt(i) == 'h' || time.charAt(i) == 'H'))
+        while (i < fields.length() && (fields.charAt(i) == 'h' || fields.charAt(i) == 'H'))
             ++i;
-        text(LOCALE_STIME, i < time.length() ? UnicodeString(time.charAt(i)) : UnicodeString(u":"));
+        text(LOCALE_STIME,
+             i < fields.length() ? UnicodeString(fields.charAt(i)) : UnicodeString(u":"));
     }
     number(LOCALE_IDATE, fieldOrder(shortDate));
     number(LOCALE_ILDATE, fieldOrder(longDate));
-    number(LOCALE_ITIME, time.indexOf(u'H') >= 0);
+    number(LOCALE_ITIME, fieldsOf(time).indexOf(u'H') >= 0);
     number(LOCALE_ICENTURY, shortDate.indexOf(u"yyyy") >= 0);
     number(LOCALE_ITLZERO, hasRun(time, u'H', 2) || hasRun(time, u'h', 2));
     number(LOCALE_IDAYLZERO, hasRun(shortDate, u'd', 2));
