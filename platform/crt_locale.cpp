@@ -39,9 +39,15 @@ struct Runtime {
     std::map<std::string, std::shared_ptr<const Setting>, std::less<>> resolved;
     unsigned resolvedGeneration = ~0u;
     std::array<std::shared_ptr<const Setting>, categoryCount> categories;
-    std::string answer;                // of the last setlocale
-    lconv conventions{};               // of the last localeconv
-    std::array<std::string, 10> texts; // its strings
+    std::string answer; // of the last setlocale
+    // The conventions of each pair of numeric and monetary objects, read once: the objects
+    // live as long as the process, and so do these.
+    struct Conventions {
+        std::array<std::string, 10> texts;
+        lconv record{}; // pointing into texts
+    };
+    std::map<std::pair<locale_t, locale_t>, Conventions> conventions;
+    lconv answered{}; // what the last localeconv handed out
 };
 
 // The object for a Linux locale, made once; null when Linux has no such locale.
@@ -264,35 +270,33 @@ char* setlocale(int category, const char* name) {
     return rt.answer.data();
 }
 
-struct lconv* localeconv() {
-    Runtime& rt = runtime();
-    std::lock_guard guard(rt.lock);
-    locale_t numeric = rt.categories[_LC_NUMERIC - 1]->object;
-    locale_t monetary = rt.categories[_LC_MONETARY - 1]->object;
+namespace {
+
+void readConventions(locale_t numeric, locale_t monetary, Runtime::Conventions& out) {
     auto item = [](nl_item what, locale_t in) -> const char* {
         const char* text = sys::nl_langinfo_l(what, in);
         return text ? text : "";
     };
-    rt.texts = {item(DECIMAL_POINT, numeric),
-                item(THOUSANDS_SEP, numeric),
-                windowsGrouping(item(GROUPING, numeric)),
-                item(INT_CURR_SYMBOL, monetary),
-                item(CURRENCY_SYMBOL, monetary),
-                item(MON_DECIMAL_POINT, monetary),
-                item(MON_THOUSANDS_SEP, monetary),
-                windowsGrouping(item(MON_GROUPING, monetary)),
-                item(POSITIVE_SIGN, monetary),
-                item(NEGATIVE_SIGN, monetary)};
+    out.texts = {item(DECIMAL_POINT, numeric),
+                 item(THOUSANDS_SEP, numeric),
+                 windowsGrouping(item(GROUPING, numeric)),
+                 item(INT_CURR_SYMBOL, monetary),
+                 item(CURRENCY_SYMBOL, monetary),
+                 item(MON_DECIMAL_POINT, monetary),
+                 item(MON_THOUSANDS_SEP, monetary),
+                 windowsGrouping(item(MON_GROUPING, monetary)),
+                 item(POSITIVE_SIGN, monetary),
+                 item(NEGATIVE_SIGN, monetary)};
     // The international symbol without the separator that C appends to its three letters.
-    std::string& intl = rt.texts[3];
+    std::string& intl = out.texts[3];
     if (intl.size() == 4 && intl[3] == ' ') intl.pop_back();
-    lconv& c = rt.conventions;
+    lconv& c = out.record;
     char** strings[] = {&c.decimal_point,     &c.thousands_sep,   &c.grouping,
                         &c.int_curr_symbol,   &c.currency_symbol, &c.mon_decimal_point,
                         &c.mon_thousands_sep, &c.mon_grouping,    &c.positive_sign,
                         &c.negative_sign};
-    for (std::size_t i = 0; i < rt.texts.size(); ++i)
-        *strings[i] = rt.texts[i].data();
+    for (std::size_t i = 0; i < out.texts.size(); ++i)
+        *strings[i] = out.texts[i].data();
     auto member = [&](nl_item what) {
         const char* text = sys::nl_langinfo_l(what, monetary);
         // The member's one character, 0 included; Linux may mark no value with -1.
@@ -306,7 +310,22 @@ struct lconv* localeconv() {
     c.n_sep_by_space = member(N_SEP_BY_SPACE);
     c.p_sign_posn = member(P_SIGN_POSN);
     c.n_sign_posn = member(N_SIGN_POSN);
-    return &c;
+}
+
+} // namespace
+
+struct lconv* localeconv() {
+    Runtime& rt = runtime();
+    std::lock_guard guard(rt.lock);
+    const std::pair key{rt.categories[_LC_NUMERIC - 1]->object,
+                        rt.categories[_LC_MONETARY - 1]->object};
+    auto it = rt.conventions.find(key);
+    if (it == rt.conventions.end()) {
+        it = rt.conventions.try_emplace(key).first;
+        readConventions(key.first, key.second, it->second);
+    }
+    rt.answered = it->second.record;
+    return &rt.answered;
 }
 
 } // namespace crt
