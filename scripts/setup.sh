@@ -13,8 +13,8 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
 fi
 # The locales the tests use: English and German in UTF-8, German in a legacy code set.
-for spec in "en_US UTF-8" "de_DE UTF-8" "de_DE ISO-8859-1"; do
-  read -r name codeset <<<"$spec"
+for wanted in "en_US UTF-8" "de_DE UTF-8" "de_DE ISO-8859-1"; do
+  read -r name codeset <<<"$wanted"
   listed="$name.$(tr -d '-' <<<"$codeset" | tr '[:upper:]' '[:lower:]')"
   locale -a 2>/dev/null | grep -qx "$listed" || $SUDO localedef -i "$name" -f "$codeset" "$name.$codeset"
 done
