@@ -54,14 +54,14 @@ struct resbuf* numberRecord(char member) {
     return rb;
 }
 
-// A grouping text as the list of its characters' numbers; none for an empty text.
+// A grouping text as the elements of a list, one number per character; none for an empty
+// text.
 struct resbuf* groupingList(const char* text) {
     if (!text || !*text) return nullptr;
-    struct resbuf* head = acutNewRb(RTLB);
+    struct resbuf* head = numberRecord(*text);
     struct resbuf* tail = head;
-    for (const char* c = text; tail && *c; ++c)
+    for (const char* c = text + 1; tail && *c; ++c)
         tail = tail->rbnext = numberRecord(*c);
-    if (tail) tail = tail->rbnext = acutNewRb(RTLE);
     if (!tail) {
         acutRelRb(head);
         return nullptr;
@@ -70,13 +70,14 @@ struct resbuf* groupingList(const char* text) {
 }
 
 // The answer for a member of the conventions, by its place in lconv's order.
-struct resbuf* conventionAnswer(const crt::lconv* c, unsigned member) {
+struct resbuf* conventionAnswer(const crt::lconv* c, unsigned member, bool* list) {
     const char* const texts[] = {
         c->decimal_point,     c->thousands_sep,     nullptr, c->int_curr_symbol, c->currency_symbol,
         c->mon_decimal_point, c->mon_thousands_sep, nullptr, c->positive_sign,   c->negative_sign};
     const char numbers[] = {c->int_frac_digits, c->frac_digits,   c->p_cs_precedes,
                             c->p_sep_by_space,  c->n_cs_precedes, c->n_sep_by_space,
                             c->p_sign_posn,     c->n_sign_posn};
+    *list = member == 2 || member == 7;
     if (member == 2) return groupingList(c->grouping);
     if (member == 7) return groupingList(c->mon_grouping);
     if (member < 10) return stringRecord(texts[member] ? texts[member] : "");
@@ -85,14 +86,14 @@ struct resbuf* conventionAnswer(const crt::lconv* c, unsigned member) {
 }
 
 // The answer for the name at the cursor; none for a name of neither kind, an argument that
-// is no string, or an item Windows does not answer.
-struct resbuf* answerFor(const crt::lconv* conventions) {
+// is no string, or an item Windows does not answer. A list answer comes as its elements.
+struct resbuf* answerFor(const crt::lconv* conventions, bool* list) {
     const struct resbuf* arg = argCursor.current;
     if (!arg || arg->restype != RTSTR || !arg->resval.rstring) return nullptr;
     const char* key = arg->resval.rstring;
     const Name* name = findName(key, std::strlen(key));
     if (!name) return nullptr;
-    if (name->kind == NameKind::convention) return conventionAnswer(conventions, name->value);
+    if (name->kind == NameKind::convention) return conventionAnswer(conventions, name->value, list);
     if (win32::GetLocaleInfoA(win32::LOCALE_USER_DEFAULT, name->value, answer, answerSize) == 0)
         return nullptr;
     return stringRecord(answer);
@@ -130,9 +131,10 @@ int orb_get_locale_info() {
     const std::string kept = current ? current : "C";
     if (name[0]) crt::setlocale(crt::_LC_ALL, name); // refused: the current one stays
     // The answer has texts of its own, so it is released once the host has its copy.
-    struct resbuf* result = answerFor(crt::localeconv());
+    bool list = false;
+    struct resbuf* result = answerFor(crt::localeconv(), &list);
     if (result) {
-        if (result->restype == RTLB)
+        if (list)
             acedRetList(result);
         else
             acedRetVal(result);
