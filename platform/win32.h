@@ -79,3 +79,4 @@ DWORD GetVersion();
 
 #include "platform/win32_locale.h"
 #include "platform/win32_profile.h"
+#include "platform/win32_registry.h"

@@ -1,0 +1,638 @@
+// The Windows registry over an SQLite store shared by every process of the user.
+//
+//   The store: where it lives, opening it, telling a registry store from any other file
+//   Key handles and subkey paths
+//   The registry calls
+//   Environment expansion
+//
+// Schema (application_id 0x4F52424C, user_version 1):
+//   keys(id, parent, name, folded, written): parent 0 for the four roots (ids 1 to 4, in the
+//     order of the predefined handles); folded is the name upper-cased, unique per parent
+//   vals(key, name, folded, type, data): a key's values; the empty name is the default value
+// Every write runs in one IMMEDIATE transaction, so a writer waits for the others (busy
+// timeout) instead of failing half-way, and its COMMIT, with the WAL journal and synchronous
+// FULL, is on disk before the call answers.
+#include "platform/settings.h"
+#include "platform/sys.h"
+#include "platform/win32.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace win32 {
+namespace {
+
+// ---- The store ---------------------------------------------------------------------------
+
+constexpr int storeId = 0x4F52424C;
+constexpr int schemaVersion = 1;
+constexpr int busyMillis = 60000;
+
+constexpr const char* schemaText =
+    "CREATE TABLE keys (id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+    " folded TEXT NOT NULL, written INTEGER NOT NULL, UNIQUE (parent, folded));"
+    "CREATE TABLE vals (key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (key, folded)) WITHOUT ROWID;"
+    "INSERT INTO keys VALUES (1, 0, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT', 0),"
+    " (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER', 0),"
+    " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0),"
+    " (4, 0, 'HKEY_USERS', 'HKEY_USERS', 0);"
+    "PRAGMA application_id = 1330790988;"
+    "PRAGMA user_version = 1;";
+static_assert(storeId == 1330790988);
+
+constexpr std::int64_t rootCount = 4;
+
+// The statements the calls run, prepared once per connection.
+enum Stmt {
+    sBegin,
+    sCommit,
+    sRollback,
+    sFindKey,
+    sKeyExists,
+    sInsertKey,
+    sTouchKey,
+    sChildCount,
+    sChildAt,
+    sDeleteKey,
+    sDeleteValues,
+    sGetValue,
+    sPutValue,
+    stmtCount
+};
+constexpr const char* stmtText[stmtCount] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2",
+    "SELECT 1 FROM keys WHERE id = ?1",
+    "INSERT INTO keys (parent, name, folded, written) VALUES (?1, ?2, ?3, ?4)",
+    "UPDATE keys SET written = ?2 WHERE id = ?1",
+    "SELECT count(*) FROM keys WHERE parent = ?1",
+    "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
+    "DELETE FROM keys WHERE id = ?1",
+    "DELETE FROM vals WHERE key = ?1",
+    "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2",
+    "INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
+};
+
+struct Store {
+    std::mutex lock;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt[stmtCount] = {};
+    std::string path;           // the file the store is, or failed to be, opened from
+    unsigned generation = ~0u;  // of the settings the path was derived from
+    unsigned epoch = 0;         // grows with every reopening; handles carry theirs
+    DWORD failure = 0;          // nonzero while the file cannot serve as the store
+    std::set<std::string> told; // files already named on standard error
+};
+
+Store& store() {
+    static Store* s = new Store; // outlives every caller, static destructors included
+    return *s;
+}
+
+void tell(Store& s, const std::string& reason) {
+    if (!s.told.insert(s.path + reason).second) return;
+    std::string line = "orbel: registry store " + s.path + ": " + reason + "\n";
+    [[maybe_unused]] ssize_t n = sys::write(2, line.data(), line.size());
+}
+
+DWORD failureOf(int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return ERROR_BADDB;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+void closeStore(Store& s) {
+    for (sqlite3_stmt*& st : s.stmt) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    sqlite3_close_v2(s.db);
+    s.db = nullptr;
+}
+
+std::string defaultPath() {
+    const char* data = platform::setting("XDG_DATA_HOME");
+    if (data && *data == '/') return std::string(data) + "/orbel/registry.sqlite3";
+    const char* home = platform::setting("HOME");
+    if (home && *home == '/') return std::string(home) + "/.local/share/orbel/registry.sqlite3";
+    return {};
+}
+
+// Makes the directories above the store's file; the file itself SQLite makes.
+bool makeParents(const std::string& path) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        std::string dir = path.substr(0, at);
+        if (sys::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// One integer answered by a statement; the SQLite code when it fails.
+int queryInt(sqlite3* db, const char* sql, long long* out) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            *out = sqlite3_column_int64(st, 0);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_ERROR;
+        }
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+// What the file holds: 1 a registry store, 0 nothing yet, -1 something else (the reason
+// said); the SQLite code when it cannot be read.
+int identify(sqlite3* db, int* kind) {
+    long long id = 0, version = 0, objects = 0;
+    int rc = queryInt(db, "PRAGMA application_id", &id);
+    if (rc == SQLITE_OK) rc = queryInt(db, "PRAGMA user_version", &version);
+    if (rc == SQLITE_OK) rc = queryInt(db, "SELECT count(*) FROM sqlite_master", &objects);
+    if (rc != SQLITE_OK) return rc;
+    if (id == storeId && version == schemaVersion)
+        *kind = 1;
+    else if (id == 0 && version == 0 && objects == 0)
+        *kind = 0;
+    else
+        *kind = -1;
+    return SQLITE_OK;
+}
+
+// Opens the file and checks, or lays out, the schema. A file of any other kind is only read.
+DWORD openStore(Store& s) {
+    if (s.path.empty()) {
+        tell(s, "no place for it (neither ORBEL_REGISTRY, XDG_DATA_HOME nor HOME is set)");
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    if (!makeParents(s.path)) {
+        tell(s, std::string("cannot make its directory (") + std::strerror(errno) + ")");
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    int rc =
+        sqlite3_open_v2(s.path.c_str(), &s.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        tell(s, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")");
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    sqlite3_busy_timeout(s.db, busyMillis);
+    int kind = 0;
+    rc = identify(s.db, &kind);
+    if (rc == SQLITE_OK && kind == 0) {
+        // Another process may lay it out first; the transaction decides who does.
+        sqlite3_exec(s.db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = identify(s.db, &kind);
+        if (rc == SQLITE_OK && kind == 0)
+            rc = sqlite3_exec(s.db, schemaText, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = identify(s.db, &kind);
+    }
+    if (rc == SQLITE_NOTADB) {
+        tell(s, "not an SQLite database; the file is left as it is");
+        return ERROR_BADDB;
+    }
+    if (rc == SQLITE_OK && kind != 1) {
+        tell(s, "an SQLite database but not a registry store; the file is left as it is");
+        return ERROR_BADDB;
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(s.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr,
+                          nullptr, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < stmtCount; ++i)
+        rc = sqlite3_prepare_v3(s.db, stmtText[i], -1, SQLITE_PREPARE_PERSISTENT, &s.stmt[i],
+                                nullptr);
+    if (rc != SQLITE_OK) {
+        tell(s, std::string("cannot be used (") + sqlite3_errmsg(s.db) + ")");
+        return failureOf(rc);
+    }
+    return ERROR_SUCCESS;
+}
+
+// The store for the settings in force, opened again when they named another file.
+DWORD useStore(Store& s) {
+    unsigned generation = platform::settingsGeneration();
+    if (generation == s.generation) return s.failure;
+    s.generation = generation;
+    const char* named = platform::setting("ORBEL_REGISTRY");
+    std::string path = named && *named ? std::string(named) : defaultPath();
+    if (s.db && path == s.path && !s.failure) return ERROR_SUCCESS;
+    closeStore(s);
+    ++s.epoch;
+    s.path = path;
+    s.failure = openStore(s);
+    if (s.failure) closeStore(s);
+    return s.failure;
+}
+
+// ---- Statements ---------------------------------------------------------------------------
+
+// A statement of the store, bound and reset for one use.
+class Query {
+  public:
+    Query(Store& s, Stmt which) : st_(s.stmt[which]) {}
+    ~Query() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(st_, i, v);
+        return *this;
+    }
+    Query& bind(int i, std::string_view text) {
+        sqlite3_bind_text(st_, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        return *this;
+    }
+    Query& bindBlob(int i, const void* data, DWORD size) {
+        sqlite3_bind_blob(st_, i, size ? data : "", static_cast<int>(size), SQLITE_STATIC);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or a failure.
+    int step() { return rc_ = sqlite3_step(st_); }
+    bool row() { return step() == SQLITE_ROW; }
+    std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
+    std::string_view text(int col) const {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+        return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, col))};
+    }
+    std::string_view blob(int col) const {
+        auto p = static_cast<const char*>(sqlite3_column_blob(st_, col));
+        return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, col))};
+    }
+    // The call's answer for the last step: success, or the store's failure.
+    DWORD failure() const { return rc_ == SQLITE_ROW || rc_ == SQLITE_DONE ? 0 : failureOf(rc_); }
+
+  private:
+    sqlite3_stmt* st_;
+    int rc_ = SQLITE_DONE;
+};
+
+DWORD runStmt(Store& s, Stmt which) {
+    Query q(s, which);
+    q.step();
+    return q.failure();
+}
+
+// A write: one IMMEDIATE transaction, committed when `body` answers success.
+template <class Body> LONG inTransaction(Store& s, Body body) {
+    if (DWORD rc = runStmt(s, sBegin)) return static_cast<LONG>(rc);
+    DWORD rc = body();
+    if (rc == ERROR_SUCCESS) rc = runStmt(s, sCommit);
+    if (rc != ERROR_SUCCESS) runStmt(s, sRollback);
+    return static_cast<LONG>(rc);
+}
+
+// 100-nanosecond intervals since 1601, as FILETIME counts.
+std::int64_t fileTimeNow() {
+    timespec ts{};
+    sys::clock_gettime(CLOCK_REALTIME, &ts);
+    return (static_cast<std::int64_t>(ts.tv_sec) + 11644473600LL) * 10000000 + ts.tv_nsec / 100;
+}
+
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// ---- Key handles and subkey paths ----------------------------------------------------------
+
+} // namespace
+
+// An open key: its row in the store, what it may do, and the opening of the store it is of.
+struct HKEY__ {
+    std::int64_t id;
+    REGSAM access;
+    unsigned epoch;
+};
+
+namespace {
+
+constexpr std::uintptr_t firstRoot = 0x80000000;
+
+bool isRoot(HKEY key) {
+    auto v = reinterpret_cast<std::uintptr_t>(key);
+    return v >= firstRoot && v < firstRoot + rootCount;
+}
+
+// The key a handle stands for, with the rights it was opened with.
+struct Target {
+    std::int64_t id = 0;
+    REGSAM access = 0;
+};
+
+DWORD targetOf(const Store& s, HKEY key, Target* out) {
+    if (isRoot(key)) {
+        *out = {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(key) - firstRoot + 1),
+                KEY_ALL_ACCESS};
+        return ERROR_SUCCESS;
+    }
+    if (!key || key->epoch != s.epoch) return ERROR_INVALID_HANDLE;
+    *out = {key->id, key->access};
+    return ERROR_SUCCESS;
+}
+
+// The key names of a subkey path; false for a path with a leading or doubled separator.
+bool splitPath(LPCSTR subKey, std::vector<std::string_view>* names) {
+    std::string_view rest = subKey ? subKey : "";
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\\');
+        std::string_view name = rest.substr(0, end);
+        if (name.empty()) return false;
+        names->push_back(name);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return true;
+}
+
+DWORD keyExists(Store& s, std::int64_t id) {
+    if (id >= 1 && id <= rootCount) return ERROR_SUCCESS;
+    Query q(s, sKeyExists);
+    q.bind(1, id);
+    if (q.row()) return ERROR_SUCCESS;
+    return q.failure() ? q.failure() : static_cast<DWORD>(ERROR_KEY_DELETED);
+}
+
+// Follows the names down from `id`; ERROR_FILE_NOT_FOUND when one is missing.
+DWORD walk(Store& s, std::int64_t id, const std::vector<std::string_view>& names,
+           std::int64_t* out) {
+    if (DWORD rc = keyExists(s, id)) return rc;
+    for (std::string_view name : names) {
+        std::string key = folded(name);
+        Query q(s, sFindKey);
+        q.bind(1, id).bind(2, key);
+        if (!q.row()) return q.failure() ? q.failure() : ERROR_FILE_NOT_FOUND;
+        id = q.integer(0);
+    }
+    *out = id;
+    return ERROR_SUCCESS;
+}
+
+LONG answer(PHKEY result, std::int64_t id, REGSAM access, unsigned epoch) {
+    HKEY key = new (std::nothrow) HKEY__{id, access, epoch};
+    if (!key) return ERROR_NOT_ENOUGH_MEMORY;
+    *result = key;
+    return ERROR_SUCCESS;
+}
+
+// Runs a call on the store with the lock held; the store's failure answers for it.
+template <class Body> LONG withStore(Body body) {
+    Store& s = store();
+    std::lock_guard guard(s.lock);
+    if (DWORD rc = useStore(s)) return static_cast<LONG>(rc);
+    return body(s);
+}
+
+} // namespace
+
+// ---- The registry calls ---------------------------------------------------------------------
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    return withStore([&](Store& s) -> LONG {
+        Target from;
+        if (DWORD rc = targetOf(s, key, &from)) return rc;
+        std::vector<std::string_view> names;
+        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        std::int64_t id = 0;
+        if (DWORD rc = walk(s, from.id, names, &id)) return rc;
+        return answer(result, id, access, s.epoch);
+    });
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
+                     const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    return withStore([&](Store& s) -> LONG {
+        Target from;
+        if (DWORD rc = targetOf(s, key, &from)) return rc;
+        std::vector<std::string_view> names;
+        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        std::int64_t id = from.id;
+        bool created = false;
+        LONG rc = inTransaction(s, [&]() -> DWORD {
+            if (DWORD rc = keyExists(s, id)) return rc;
+            std::int64_t now = fileTimeNow();
+            for (std::string_view name : names) {
+                std::string key = folded(name);
+                Query find(s, sFindKey);
+                find.bind(1, id).bind(2, key);
+                if (find.row()) {
+                    id = find.integer(0);
+                    continue;
+                }
+                if (find.failure()) return find.failure();
+                if (!created && !(from.access & KEY_CREATE_SUB_KEY) && id == from.id)
+                    return ERROR_ACCESS_DENIED;
+                Query add(s, sInsertKey);
+                add.bind(1, id).bind(2, name).bind(3, key).bind(4, now);
+                if (add.step() != SQLITE_DONE) return add.failure();
+                id = sqlite3_last_insert_rowid(s.db);
+                created = true;
+            }
+            return ERROR_SUCCESS;
+        });
+        if (rc != ERROR_SUCCESS) return rc;
+        if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        return answer(result, id, access, s.epoch);
+    });
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                      LPDWORD size) {
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+        if (DWORD rc = keyExists(s, at.id)) return rc;
+        std::string name = folded(valueName ? valueName : "");
+        Query q(s, sGetValue);
+        q.bind(1, at.id).bind(2, name);
+        if (!q.row()) return q.failure() ? q.failure() : ERROR_FILE_NOT_FOUND;
+        DWORD kind = static_cast<DWORD>(q.integer(0));
+        std::string_view bytes = q.blob(1);
+        bool isText = kind == REG_SZ || kind == REG_EXPAND_SZ || kind == REG_MULTI_SZ;
+        bool addEnd = isText && (bytes.empty() || bytes.back() != '\0');
+        DWORD needed = static_cast<DWORD>(bytes.size()) + (addEnd ? 1 : 0);
+        if (type) *type = kind;
+        if (!data) {
+            if (size) *size = needed;
+            return ERROR_SUCCESS;
+        }
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, bytes.data(), bytes.size());
+        if (addEnd) data[bytes.size()] = 0;
+        *size = needed;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    if (!data && size) return ERROR_INVALID_PARAMETER;
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+        std::string_view name = valueName ? valueName : "";
+        std::string fold = folded(name);
+        return inTransaction(s, [&]() -> DWORD {
+            if (DWORD rc = keyExists(s, at.id)) return rc;
+            Query put(s, sPutValue);
+            put.bind(1, at.id).bind(2, name).bind(3, fold).bind(4, std::int64_t{type});
+            put.bindBlob(5, data, size);
+            put.step();
+            if (put.failure()) return put.failure();
+            Query touch(s, sTouchKey);
+            touch.bind(1, at.id).bind(2, fileTimeNow());
+            touch.step();
+            return touch.failure();
+        });
+    });
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    if (!subKey) return ERROR_INVALID_PARAMETER;
+    return withStore([&](Store& s) -> LONG {
+        Target from;
+        if (DWORD rc = targetOf(s, key, &from)) return rc;
+        std::vector<std::string_view> names;
+        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        return inTransaction(s, [&]() -> DWORD {
+            std::int64_t id = 0;
+            if (DWORD rc = walk(s, from.id, names, &id)) return rc;
+            if (id <= rootCount) return ERROR_ACCESS_DENIED;
+            Query children(s, sChildCount);
+            children.bind(1, id);
+            if (!children.row()) return children.failure();
+            if (children.integer(0) > 0) return ERROR_ACCESS_DENIED;
+            Query values(s, sDeleteValues);
+            values.bind(1, id);
+            if (values.step() != SQLITE_DONE) return values.failure();
+            Query row(s, sDeleteKey);
+            row.bind(1, id);
+            row.step();
+            return row.failure();
+        });
+    });
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
+                   LPDWORD classSize, FILETIME* lastWriteTime) {
+    if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+        if (DWORD rc = keyExists(s, at.id)) return rc;
+        Query q(s, sChildAt);
+        q.bind(1, at.id).bind(2, std::int64_t{index});
+        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
+        std::string_view found = q.text(0);
+        if (found.size() >= *nameSize) {
+            *nameSize = static_cast<DWORD>(found.size()) + 1;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(name, found.data(), found.size());
+        name[found.size()] = '\0';
+        *nameSize = static_cast<DWORD>(found.size());
+        if (classSize) {
+            if (keyClass && *classSize) keyClass[0] = '\0';
+            *classSize = 0;
+        }
+        if (lastWriteTime) {
+            auto t = static_cast<std::uint64_t>(q.integer(1));
+            *lastWriteTime = {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (isRoot(key)) return ERROR_SUCCESS;
+    if (!key) return ERROR_INVALID_HANDLE;
+    delete key;
+    return ERROR_SUCCESS;
+}
+
+// ---- Environment expansion ----------------------------------------------------------------
+
+namespace {
+
+// The value of a variable: an exact match first, then one that differs only in case, as
+// Windows names compare.
+const char* environmentValue(std::string_view name) {
+    std::string exact(name);
+    if (const char* v = std::getenv(exact.c_str())) return v;
+    std::string want = folded(name);
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry = *e;
+        std::size_t eq = entry.find('=');
+        if (eq != std::string_view::npos && folded(entry.substr(0, eq)) == want) return *e + eq + 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size) {
+    if (!source) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string out;
+    std::string_view rest = source;
+    while (!rest.empty()) {
+        std::size_t open = rest.find('%');
+        std::size_t close = open == std::string_view::npos ? open : rest.find('%', open + 1);
+        if (close == std::string_view::npos) {
+            out += rest;
+            break;
+        }
+        out += rest.substr(0, open);
+        std::string_view name = rest.substr(open + 1, close - open - 1);
+        const char* value = name.empty() ? nullptr : environmentValue(name);
+        if (value)
+            out += value;
+        else
+            out += rest.substr(open, close - open + 1);
+        rest.remove_prefix(close + 1);
+    }
+    DWORD needed = static_cast<DWORD>(out.size()) + 1;
+    if (destination && size >= needed) std::memcpy(destination, out.c_str(), needed);
+    return needed;
+}
+
+} // namespace win32
