@@ -11,6 +11,7 @@
 #include "lisphost/eval.h"
 #include "lisphost/host.h"
 #include "lisphost/input.h"
+#include "lisphost/regfile.h"
 
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -66,11 +67,19 @@ const char* usageText =
     "  --no-app          load no deliverable\n"
     "  --strict          end with status 1 at the first error, also one that *error*\n"
     "                    handled or one at the command line (for CI)\n"
+    "  --reg-import FILE.reg    import a registry editor file into the registry store,\n"
+    "                    whole or, when a line is bad, not at all\n"
+    "  --reg-export KEY [FILE]  write KEY and everything below it in the registry editor's\n"
+    "                    format: to FILE in UTF-16 as the editor writes its files, else\n"
+    "                    (or with -) to standard output in UTF-8\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
     "\n"
+    "Registry imports and exports run first, in the order given; without a FILE or -e,\n"
+    "lisphost then exits.\n"
     "Exit status: 0, or 1 when an error that no handler caught ended the run (any error\n"
-    "with --strict), or the status given to vl-exit-with-value.\n"
+    "with --strict) or a registry import or export failed, or the status given to\n"
+    "vl-exit-with-value.\n"
     "History: $XDG_DATA_HOME/lisphost/history (by default ~/.local/share/lisphost/history).\n";
 
 struct Options {
@@ -79,6 +88,12 @@ struct Options {
         std::string text;
     };
     std::vector<Step> steps;
+    struct RegStep {
+        bool isImport;
+        std::string name;   // the file to import, or the key to export
+        std::string target; // the export's file; empty for standard output
+    };
+    std::vector<RegStep> regSteps;
     std::optional<std::string> app = std::string(defaultApp);
     bool appChosen = false;
     bool strict = false;
@@ -108,6 +123,18 @@ std::optional<int> parse(int argc, char** argv, Options& opt) {
             if (!v) return 2;
             opt.app = *v;
             opt.appChosen = true;
+        } else if (arg == "--reg-import") {
+            auto v = value();
+            if (!v) return 2;
+            opt.regSteps.push_back({true, *v, ""});
+        } else if (arg == "--reg-export") {
+            auto v = value();
+            if (!v) return 2;
+            std::string target;
+            // The file is the next argument unless that is an option.
+            if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[++i];
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "-") == 0 && target.empty()) ++i;
+            opt.regSteps.push_back({false, *v, target});
         } else if (arg == "--no-app") {
             opt.app.reset();
         } else if (arg == "--strict") {
@@ -143,6 +170,40 @@ bool loadDeliverable(const Options& opt) {
 void unloadAll() {
     while (!lisphost::loadedApps().empty())
         lisphost::unloadApp(lisphost::loadedApps().back());
+}
+
+// Imports and exports of the registry store; false when one failed, with its reasons said.
+bool runRegSteps(const Options& opt) {
+    for (const auto& step : opt.regSteps) {
+        if (step.isImport) {
+            std::vector<std::string> errors;
+            if (regfile::importFile(step.name, &errors)) continue;
+            for (const auto& e : errors)
+                std::fprintf(stderr, "lisphost: %s\n", e.c_str());
+            std::fprintf(stderr, "lisphost: nothing of %s was imported\n", step.name.c_str());
+            return false;
+        }
+        std::string text, error;
+        if (!regfile::exportKey(step.name, &text, &error)) {
+            std::fprintf(stderr, "lisphost: %s\n", error.c_str());
+            return false;
+        }
+        if (step.target.empty()) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+            continue;
+        }
+        std::string bytes = regfile::editorEncoding(text);
+        std::FILE* f = std::fopen(step.target.c_str(), "wb");
+        bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f && std::fclose(f) != 0) written = false;
+        if (!written) {
+            std::fprintf(stderr, "lisphost: cannot write %s: %s\n", step.target.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
 }
 
 // (quit) and (exit) end only the file or expression they ran in; an error no handler caught
@@ -407,6 +468,8 @@ std::string bannerText() {
 int main(int argc, char** argv) {
     Options opt;
     if (auto status = parse(argc, argv, opt)) return *status;
+    if (!runRegSteps(opt)) return 1;
+    if (!opt.regSteps.empty() && opt.steps.empty()) return 0;
     lisp::initBuiltins();
     installInterruptHandler();
     if (!loadDeliverable(opt)) return 2;

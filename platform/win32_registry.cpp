@@ -12,6 +12,7 @@
 // Every write runs in one IMMEDIATE transaction, so a writer waits for the others (busy
 // timeout) instead of failing half-way, and its COMMIT, with the WAL journal and synchronous
 // FULL, is on disk before the call answers.
+#include "platform/registry_store.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
@@ -69,6 +70,8 @@ enum Stmt {
     sDeleteValues,
     sGetValue,
     sPutValue,
+    sDeleteValue,
+    sValueAt,
     stmtCount
 };
 constexpr const char* stmtText[stmtCount] = {
@@ -86,10 +89,13 @@ constexpr const char* stmtText[stmtCount] = {
     "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2",
     "INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM vals WHERE key = ?1 AND folded = ?2",
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
 };
 
 struct Store {
-    std::mutex lock;
+    std::recursive_mutex lock; // a batch of calls holds it across them
+    bool batch = false;        // inside registryTransaction: the calls share its transaction
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt[stmtCount] = {};
     std::string path;           // the file the store is, or failed to be, opened from
@@ -298,8 +304,10 @@ DWORD runStmt(Store& s, Stmt which) {
     return q.failure();
 }
 
-// A write: one IMMEDIATE transaction, committed when `body` answers success.
+// A write: one IMMEDIATE transaction, committed when `body` answers success; inside a
+// batch, part of the batch's.
 template <class Body> LONG inTransaction(Store& s, Body body) {
+    if (s.batch) return static_cast<LONG>(body());
     if (DWORD rc = runStmt(s, sBegin)) return static_cast<LONG>(rc);
     DWORD rc = body();
     if (rc == ERROR_SUCCESS) rc = runStmt(s, sCommit);
@@ -402,6 +410,26 @@ LONG answer(PHKEY result, std::int64_t id, REGSAM access, unsigned epoch) {
     return ERROR_SUCCESS;
 }
 
+// Hands a value's data over with the size protocol of the value calls.
+LONG deliver(DWORD kind, std::string_view bytes, LPDWORD type, LPBYTE data, LPDWORD size) {
+    bool isText = kind == REG_SZ || kind == REG_EXPAND_SZ || kind == REG_MULTI_SZ;
+    bool addEnd = isText && (bytes.empty() || bytes.back() != '\0');
+    DWORD needed = static_cast<DWORD>(bytes.size()) + (addEnd ? 1 : 0);
+    if (type) *type = kind;
+    if (!data) {
+        if (size) *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    if (addEnd) data[bytes.size()] = 0;
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
 // Runs a call on the store with the lock held; the store's failure answers for it.
 template <class Body> LONG withStore(Body body) {
     Store& s = store();
@@ -479,24 +507,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
         Query q(s, sGetValue);
         q.bind(1, at.id).bind(2, name);
         if (!q.row()) return q.failure() ? q.failure() : ERROR_FILE_NOT_FOUND;
-        DWORD kind = static_cast<DWORD>(q.integer(0));
-        std::string_view bytes = q.blob(1);
-        bool isText = kind == REG_SZ || kind == REG_EXPAND_SZ || kind == REG_MULTI_SZ;
-        bool addEnd = isText && (bytes.empty() || bytes.back() != '\0');
-        DWORD needed = static_cast<DWORD>(bytes.size()) + (addEnd ? 1 : 0);
-        if (type) *type = kind;
-        if (!data) {
-            if (size) *size = needed;
-            return ERROR_SUCCESS;
-        }
-        if (*size < needed) {
-            *size = needed;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(data, bytes.data(), bytes.size());
-        if (addEnd) data[bytes.size()] = 0;
-        *size = needed;
-        return ERROR_SUCCESS;
+        return deliver(static_cast<DWORD>(q.integer(0)), q.blob(1), type, data, size);
     });
 }
 
@@ -580,12 +591,72 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
     });
 }
 
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+        std::string fold = folded(valueName ? valueName : "");
+        return inTransaction(s, [&]() -> DWORD {
+            if (DWORD rc = keyExists(s, at.id)) return rc;
+            Query q(s, sDeleteValue);
+            q.bind(1, at.id).bind(2, fold);
+            q.step();
+            if (q.failure()) return q.failure();
+            return sqlite3_changes(s.db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        });
+    });
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
+                   LPBYTE data, LPDWORD size) {
+    if (!name || !nameSize || (data && !size)) return ERROR_INVALID_PARAMETER;
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+        if (DWORD rc = keyExists(s, at.id)) return rc;
+        Query q(s, sValueAt);
+        q.bind(1, at.id).bind(2, std::int64_t{index});
+        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
+        std::string_view found = q.text(0);
+        if (found.size() >= *nameSize) {
+            *nameSize = static_cast<DWORD>(found.size()) + 1;
+            return ERROR_MORE_DATA;
+        }
+        LONG rc = deliver(static_cast<DWORD>(q.integer(1)), q.blob(2), type, data, size);
+        if (rc != ERROR_SUCCESS) return rc;
+        std::memcpy(name, found.data(), found.size());
+        name[found.size()] = '\0';
+        *nameSize = static_cast<DWORD>(found.size());
+        return ERROR_SUCCESS;
+    });
+}
+
 LONG RegCloseKey(HKEY key) {
     if (isRoot(key)) return ERROR_SUCCESS;
     if (!key) return ERROR_INVALID_HANDLE;
     delete key;
     return ERROR_SUCCESS;
 }
+
+} // namespace win32
+
+bool platform::registryTransaction(const std::function<bool()>& body) {
+    using namespace win32;
+    Store& s = store();
+    std::lock_guard guard(s.lock);
+    if (s.batch) return body();
+    if (useStore(s) || runStmt(s, sBegin)) return false;
+    s.batch = true;
+    bool ok = body();
+    s.batch = false;
+    if (ok && runStmt(s, sCommit) == ERROR_SUCCESS) return true;
+    runStmt(s, sRollback);
+    return false;
+}
+
+namespace win32 {
 
 // ---- Environment expansion ----------------------------------------------------------------
 

@@ -70,6 +70,12 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 // nothing written. Keys have no class: `*classSize` answers 0.
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                    LPSTR keyClass, LPDWORD classSize, FILETIME* lastWriteTime);
+// Deletes one value; ERROR_FILE_NOT_FOUND when there is none of that name.
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
+// The value at `index`, in the order of the upper-cased names: its name with the protocol of
+// RegEnumKeyExA, its type and data with that of RegQueryValueExA.
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameSize, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
 
 // Replaces each %NAME% by the environment variable's value (names compare without regard
