@@ -6,8 +6,9 @@
 //   Environment expansion
 //
 // Schema (application_id 0x4F52424C, user_version 1):
-//   keys(id, parent, name, folded, written): parent 0 for the four roots (ids 1 to 4, in the
-//     order of the predefined handles); folded is the name upper-cased, unique per parent
+//   keys(id, parent, name, folded, created): parent 0 for the four roots (ids 1 to 4, in the
+//     order of the predefined handles); folded is the name upper-cased, unique per parent;
+//     created is a FILETIME count, what RegEnumKeyExA answers as the last write
 //   vals(key, name, folded, type, data): a key's values; the empty name is the default value
 // Every write runs in one IMMEDIATE transaction, so a writer waits for the others (busy
 // timeout) instead of failing half-way, and its COMMIT, with the WAL journal and synchronous
@@ -42,7 +43,7 @@ constexpr int busyMillis = 60000;
 
 constexpr const char* schemaText =
     "CREATE TABLE keys (id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
-    " folded TEXT NOT NULL, written INTEGER NOT NULL, UNIQUE (parent, folded));"
+    " folded TEXT NOT NULL, created INTEGER NOT NULL, UNIQUE (parent, folded));"
     "CREATE TABLE vals (key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
     " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (key, folded)) WITHOUT ROWID;"
     "INSERT INTO keys VALUES (1, 0, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT', 0),"
@@ -63,7 +64,6 @@ enum Stmt {
     sFindKey,
     sKeyExists,
     sInsertKey,
-    sTouchKey,
     sChildCount,
     sChildAt,
     sDeleteKey,
@@ -80,14 +80,15 @@ constexpr const char* stmtText[stmtCount] = {
     "ROLLBACK",
     "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2",
     "SELECT 1 FROM keys WHERE id = ?1",
-    "INSERT INTO keys (parent, name, folded, written) VALUES (?1, ?2, ?3, ?4)",
-    "UPDATE keys SET written = ?2 WHERE id = ?1",
+    "INSERT INTO keys (parent, name, folded, created) VALUES (?1, ?2, ?3, ?4)",
     "SELECT count(*) FROM keys WHERE parent = ?1",
-    "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
+    "SELECT name, created FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
     "DELETE FROM keys WHERE id = ?1",
     "DELETE FROM vals WHERE key = ?1",
     "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2",
-    "INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+    // Only into a key that is still there: no row changed means the key is gone.
+    "INSERT INTO vals (key, name, folded, type, data) SELECT ?1, ?2, ?3, ?4, ?5"
+    " WHERE EXISTS (SELECT 1 FROM keys WHERE id = ?1)"
     " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND folded = ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
@@ -502,11 +503,15 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
         Target at;
         if (DWORD rc = targetOf(s, key, &at)) return rc;
         if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-        if (DWORD rc = keyExists(s, at.id)) return rc;
         std::string name = folded(valueName ? valueName : "");
         Query q(s, sGetValue);
         q.bind(1, at.id).bind(2, name);
-        if (!q.row()) return q.failure() ? q.failure() : ERROR_FILE_NOT_FOUND;
+        // Values go with their key, so only a value not found asks whether the key is gone.
+        if (!q.row()) {
+            if (q.failure()) return q.failure();
+            DWORD rc = keyExists(s, at.id);
+            return rc ? rc : ERROR_FILE_NOT_FOUND;
+        }
         return deliver(static_cast<DWORD>(q.integer(0)), q.blob(1), type, data, size);
     });
 }
@@ -520,16 +525,12 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
         std::string_view name = valueName ? valueName : "";
         std::string fold = folded(name);
         return inTransaction(s, [&]() -> DWORD {
-            if (DWORD rc = keyExists(s, at.id)) return rc;
             Query put(s, sPutValue);
             put.bind(1, at.id).bind(2, name).bind(3, fold).bind(4, std::int64_t{type});
             put.bindBlob(5, data, size);
             put.step();
             if (put.failure()) return put.failure();
-            Query touch(s, sTouchKey);
-            touch.bind(1, at.id).bind(2, fileTimeNow());
-            touch.step();
-            return touch.failure();
+            return sqlite3_changes(s.db) ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_KEY_DELETED);
         });
     });
 }
