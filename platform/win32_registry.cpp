@@ -37,8 +37,6 @@ namespace {
 
 // ---- The store ---------------------------------------------------------------------------
 
-constexpr int storeId = 0x4F52424C;
-constexpr int schemaVersion = 1;
 constexpr int busyMillis = 60000;
 
 constexpr const char* schemaText =
@@ -52,7 +50,6 @@ constexpr const char* schemaText =
     " (4, 0, 'HKEY_USERS', 'HKEY_USERS', 0);"
     "PRAGMA application_id = 1330790988;"
     "PRAGMA user_version = 1;";
-static_assert(storeId == 1330790988);
 
 constexpr std::int64_t rootCount = 4;
 
@@ -172,18 +169,16 @@ int queryInt(sqlite3* db, const char* sql, long long* out) {
 // What the file holds: 1 a registry store, 0 nothing yet, -1 something else (the reason
 // said); the SQLite code when it cannot be read.
 int identify(sqlite3* db, int* kind) {
-    long long id = 0, version = 0, objects = 0;
-    int rc = queryInt(db, "PRAGMA application_id", &id);
-    if (rc == SQLITE_OK) rc = queryInt(db, "PRAGMA user_version", &version);
-    if (rc == SQLITE_OK) rc = queryInt(db, "SELECT count(*) FROM sqlite_master", &objects);
-    if (rc != SQLITE_OK) return rc;
-    if (id == storeId && version == schemaVersion)
-        *kind = 1;
-    else if (id == 0 && version == 0 && objects == 0)
-        *kind = 0;
-    else
-        *kind = -1;
-    return SQLITE_OK;
+    // One statement, so that it sees one state of a file another process may be laying out.
+    long long answer = -1;
+    int rc = queryInt(db,
+                      "SELECT CASE WHEN a.application_id = 1330790988 AND u.user_version = 1"
+                      " THEN 1 WHEN a.application_id = 0 AND u.user_version = 0"
+                      " AND (SELECT count(*) FROM sqlite_master) = 0 THEN 0 ELSE -1 END"
+                      " FROM pragma_application_id() a, pragma_user_version() u",
+                      &answer);
+    *kind = static_cast<int>(answer);
+    return rc;
 }
 
 // Opens the file and checks, or lays out, the schema. A file of any other kind is only read.
