@@ -20,7 +20,8 @@ int fromLinux(int linuxErr);
 int failFromSystem();
 
 // Where a call on `name` acts. Nullopt, with errno 2 set, for a null or empty name, a name
-// holding a wildcard, and a name on no mapped drive.
+// holding a wildcard, and a name on no mapped drive; for a device name with errno 13 (NUL
+// and CON, which are no files) or 2 (the missing devices).
 std::optional<winpath::Location> locateName(const char* name);
 // The Linux path of locateName().
 std::optional<std::string> nativeName(const char* name);

@@ -1,31 +1,62 @@
-// Error numbers of the C runtime stand-in: the Windows runtime's numbering, with the
-// message texts of the system's own library for the errors the two runtimes share.
+// Error numbers of the C runtime stand-in: the Windows runtime's numbering and its message
+// texts, which differ from the Linux library's for several numbers ("Not enough space").
 #include "platform/crt_detail.h"
 
 #include <cerrno>
-#include <cstring>
+#include <iterator>
 
 namespace crt {
 namespace {
 
 int lastError = 0;
 
-// Windows error number -> Linux error number, 0 where Windows has no such error.
-int toLinux(int winErr) {
-    switch (winErr) {
-    case errnum::deadlk: return EDEADLK;
-    case errnum::nametoolong: return ENAMETOOLONG;
-    case errnum::nolck: return ENOLCK;
-    case errnum::nosys: return ENOSYS;
-    case errnum::notempty: return ENOTEMPTY;
-    case errnum::ilseq: return EILSEQ;
-    case 15:
-    case 26:
-    case 35:
-    case 37: return 0;
-    default: return winErr >= 1 && winErr <= 34 ? winErr : 0;
-    }
-}
+// The Windows runtime's message texts, by error number; numbers it has no error for read
+// "Unknown error", as do all from _sys_nerr on.
+constexpr const char* messages[] = {
+    "No error",
+    "Operation not permitted",
+    "No such file or directory",
+    "No such process",
+    "Interrupted function call",
+    "Input/output error",
+    "No such device or address",
+    "Arg list too long",
+    "Exec format error",
+    "Bad file descriptor",
+    "No child processes",
+    "Resource temporarily unavailable",
+    "Not enough space",
+    "Permission denied",
+    "Bad address",
+    "Unknown error",
+    "Resource device",
+    "File exists",
+    "Improper link",
+    "No such device",
+    "Not a directory",
+    "Is a directory",
+    "Invalid argument",
+    "Too many open files in system",
+    "Too many open files",
+    "Inappropriate I/O control operation",
+    "Unknown error",
+    "File too large",
+    "No space left on device",
+    "Invalid seek",
+    "Read-only file system",
+    "Too many links",
+    "Broken pipe",
+    "Domain error",
+    "Result too large",
+    "Unknown error",
+    "Resource deadlock avoided",
+    "Unknown error",
+    "Filename too long",
+    "No locks available",
+    "Function not implemented",
+    "Directory not empty",
+    "Illegal byte sequence",
+};
 
 } // namespace
 
@@ -61,11 +92,10 @@ int failFromSystem() {
 } // namespace detail
 
 const int _sys_nerr = 43;
+static_assert(std::size(messages) == 43);
 
 const char* strerror(int num) {
-    if (num == 0) return "No error";
-    int native = toLinux(num);
-    return native ? ::strerror(native) : "Unknown error";
+    return num >= 0 && num < _sys_nerr ? messages[num] : "Unknown error";
 }
 
 int _get_errno(int* value) {

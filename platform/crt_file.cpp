@@ -10,6 +10,12 @@ namespace crt {
 namespace detail {
 
 std::optional<winpath::Location> locateName(const char* name) {
+    if (name) {
+        if (std::optional<winpath::DeviceName> device = winpath::deviceName(name)) {
+            fail(device->kind == winpath::Device::missing ? errnum::noent : errnum::acces);
+            return std::nullopt;
+        }
+    }
     std::optional<winpath::Location> loc;
     if (name && *name && !winpath::hasWildcard(name)) loc = winpath::locate(name);
     if (loc && !loc->native()) loc.reset();
@@ -75,6 +81,13 @@ std::string withoutTrailingSlash(std::string path) {
 int _stat(const char* name, struct _stat* buffer) {
     if (!buffer) return detail::fail(errnum::inval);
     if (!name || statRefuses(name)) return detail::fail(errnum::noent);
+    if (std::optional<winpath::DeviceName> device = winpath::deviceName(name)) {
+        if (device->kind == winpath::Device::missing) return detail::fail(errnum::noent);
+        native::FileInfo info;
+        info.kind = native::FileInfo::Kind::device;
+        detail::fillStat(info, 0, false, buffer);
+        return 0;
+    }
     std::optional<winpath::Location> loc = detail::locateName(name);
     if (!loc) return -1;
     std::optional<native::FileInfo> info = native::statPath(*loc->native());
@@ -115,13 +128,28 @@ int _rmdir(const char* name) {
     return detail::failFromSystem();
 }
 
+namespace {
+
+// A name with the long-name prefix is answered as it stands; a device in the device
+// namespace (`\\.\nul`).
+std::optional<std::string> fullName(std::string_view name) {
+    if (name.starts_with(winpath::verbatimPrefix)) return std::string(name);
+    if (std::optional<winpath::DeviceName> device = winpath::deviceName(name))
+        return std::string(winpath::devicePrefix) + device->name;
+    std::optional<winpath::Location> loc = winpath::locate(name);
+    if (!loc) return std::nullopt;
+    return loc->windows();
+}
+
+} // namespace
+
 char* _fullpath(char* buffer, const char* name, std::size_t size) {
-    std::optional<winpath::Location> loc = winpath::locate(name ? name : "");
-    if (!loc) {
+    std::optional<std::string> answer = fullName(name ? name : "");
+    if (!answer) {
         detail::fail(errnum::noent);
         return nullptr;
     }
-    std::string full = loc->windows();
+    const std::string& full = *answer;
     if (!buffer) {
         buffer = static_cast<char*>(sys::malloc(full.size() + 1));
         if (!buffer) detail::fail(errnum::nomem);

@@ -82,12 +82,32 @@ int openNative(const std::string& path, int oflag, int pmode) {
     return fd;
 }
 
+// A device holds no file to create or truncate: NUL is the null device; CON is standard input
+// for reading and standard output for writing (never both, as on Windows), lent as the
+// standard streams are, so closing it leaves the stream open.
+int openDevice(int fd, winpath::Device kind, int oflag) {
+    int access = linuxAccess(oflag);
+    if (kind == winpath::Device::null) {
+        int osFd = sys::open("/dev/null", O_CLOEXEC | access, 0);
+        if (osFd < 0) return detail::failFromSystem();
+        slots[fd] = {osFd, true};
+        return fd;
+    }
+    if (kind == winpath::Device::missing || access == O_RDWR) return detail::fail(errnum::noent);
+    slots[fd] = {access == O_RDONLY ? 0 : 1, false};
+    return fd;
+}
+
 } // namespace
 
 int _open(const char* name, int oflag, int pmode) {
     if ((oflag & (_O_WRONLY | _O_RDWR)) == (_O_WRONLY | _O_RDWR))
         return detail::fail(errnum::inval);
     if ((oflag & _O_TRUNC) && !(oflag & (_O_WRONLY | _O_RDWR))) return detail::fail(errnum::inval);
+    if (std::optional<winpath::DeviceName> device = winpath::deviceName(name ? name : "")) {
+        int fd = lowestFreeSlot();
+        return fd < 0 ? detail::fail(errnum::mfile) : openDevice(fd, device->kind, oflag);
+    }
     std::optional<std::string> path = detail::nativeName(name);
     if (!path) return -1;
     int fd = lowestFreeSlot();

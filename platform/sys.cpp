@@ -56,6 +56,7 @@ constexpr Calls defaults = {
     .newlocale = ::newlocale,
     .freelocale = ::freelocale,
     .nl_langinfo_l = ::nl_langinfo_l,
+    .readlink = ::readlink,
 };
 
 struct Slot {

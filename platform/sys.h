@@ -44,7 +44,8 @@
     X(realpath, char*, (const char* path, char* resolved), (path, resolved))                       \
     X(newlocale, locale_t, (int mask, const char* name, locale_t base), (mask, name, base))        \
     X(freelocale, void, (locale_t loc), (loc))                                                     \
-    X(nl_langinfo_l, char*, (nl_item item, locale_t loc), (item, loc))
+    X(nl_langinfo_l, char*, (nl_item item, locale_t loc), (item, loc))                             \
+    X(readlink, ssize_t, (const char* path, char* buffer, std::size_t size), (path, buffer, size))
 
 namespace sys {
 

@@ -60,6 +60,11 @@ DWORD GetFileAttributesA(LPCSTR name) {
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_FILE_ATTRIBUTES;
     }
+    if (std::optional<winpath::DeviceName> device = winpath::deviceName(name)) {
+        if (device->kind != winpath::Device::missing) return FILE_ATTRIBUTE_ARCHIVE;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
     std::optional<winpath::Location> loc = winpath::locate(name);
     std::optional<std::string> path = loc ? loc->native() : std::nullopt;
     if (!path) {

@@ -68,38 +68,93 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-// `*` matches any run of characters, `?` any one; letters match without regard to case.
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
+// A search pattern as the file system matches it. The Win32 search hands the file system
+// `?` as "any character, or none before a dot or at the end" (DOS_QM), a `*` followed by a dot
+// as "anything up to the name's last dot" (DOS_STAR), and a dot followed by a wildcard or
+// ending the pattern as "a dot, or the end of the name" (DOS_DOT). So `x??` finds `x1`, `*.`
+// the names without a dot, and `*.*` every name. Letters match without regard to case.
+class Pattern {
+  public:
+    explicit Pattern(std::string_view text) {
+        everything_ = text == "*" || text == "*.*";
+        for (size_t i = 0; i < text.size(); ++i) {
+            char next = i + 1 < text.size() ? text[i + 1] : '\0';
+            switch (text[i]) {
+            case '?': ops_.push_back({Op::dosQm}); break;
+            case '*': ops_.push_back({next == '.' ? Op::dosStar : Op::star}); break;
+            case '.':
+                if (next == '?' || next == '*' || next == '\0')
+                    ops_.push_back({Op::dosDot});
+                else
+                    ops_.push_back({Op::literal, '.'});
+                break;
+            default: ops_.push_back({Op::literal, upper(text[i])});
+            }
+        }
+        now_.resize(ops_.size() + 1);
+        next_.resize(ops_.size() + 1);
+    }
+
+    bool matches(std::string_view name) {
+        if (everything_) return true;
+        const size_t end = ops_.size();
+        const size_t lastDot = name.rfind('.');
+        std::fill(now_.begin(), now_.end(), 0);
+        now_[0] = 1;
+        for (size_t k = 0;; ++k) {
+            const bool atEnd = k == name.size();
+            const char c = atEnd ? '\0' : name[k];
+            // What matches nothing here: `*` always, `?` before a dot or at the end, and the
+            // dot of DOS_DOT at the end.
+            for (size_t i = 0; i < end; ++i) {
+                if (!now_[i]) continue;
+                Op op = ops_[i].op;
+                if (op == Op::star || op == Op::dosStar ||
+                    (op == Op::dosQm && (atEnd || c == '.')) || (op == Op::dosDot && atEnd))
+                    now_[i + 1] = 1;
+            }
+            if (atEnd) return now_[end];
+            std::fill(next_.begin(), next_.end(), 0);
+            bool any = false;
+            for (size_t i = 0; i < end; ++i) {
+                if (!now_[i]) continue;
+                const Token& t = ops_[i];
+                size_t to = end + 1; // none
+                switch (t.op) {
+                case Op::star: to = i; break;
+                case Op::dosStar:
+                    if (c != '.' || k != lastDot) to = i;
+                    break;
+                case Op::dosQm:
+                    if (c != '.') to = i + 1;
+                    break;
+                case Op::dosDot:
+                    if (c == '.') to = i + 1;
+                    break;
+                case Op::literal:
+                    if (upper(c) == t.c) to = i + 1;
+                    break;
+                }
+                if (to <= end) {
+                    next_[to] = 1;
+                    any = true;
+                }
+            }
+            if (!any) return false;
+            now_.swap(next_);
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
-// Windows also lets a final `.*` match a name without an extension (`*.*` matches every
-// name, `plan.*` matches `plan`), and a final `.` match names without one (`*.`).
-bool matches(std::string_view pattern, std::string_view name) {
-    if (wildcardMatch(pattern, name)) return true;
-    if (pattern.ends_with(".*")) return wildcardMatch(pattern.substr(0, pattern.size() - 2), name);
-    if (pattern.ends_with('.') && name.find('.') == std::string_view::npos)
-        return wildcardMatch(pattern.substr(0, pattern.size() - 1), name);
-    return false;
-}
+  private:
+    enum class Op : char { literal, star, dosStar, dosQm, dosDot };
+    struct Token {
+        Op op;
+        char c = 0; // the upper-cased character of a literal
+    };
+    std::vector<Token> ops_;
+    std::vector<char> now_, next_; // the pattern positions reached, before and after a character
+    bool everything_ = false;
+};
 
 // Up to 8 upper-cased bytes, packed so that the integers compare as the texts do (bytes
 // unsigned, a shorter text first).
@@ -230,6 +285,7 @@ std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view p
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
+    Pattern matcher(pattern);
     Names names;
     for (;;) {
         errno = 0; // the end of the directory and a failure differ only by errno
@@ -237,7 +293,7 @@ std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view p
         if (!entry) break;
         std::string_view name = entry->d_name;
         if (loc->isRoot() && (name == "." || name == "..")) continue;
-        if (matches(pattern, name)) names.add(name);
+        if (matcher.matches(name)) names.add(name);
     }
     if (errno != 0) {
         SetLastError(detail::fromLinux(errno));
@@ -314,7 +370,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
         return INVALID_HANDLE_VALUE;
     }
     std::unique_ptr<Search> search;
-    if (namePart.empty())
+    // Devices are in every directory, but no search delivers them.
+    if (namePart.empty() || (!winpath::hasWildcard(namePart) && winpath::deviceName(text)))
         SetLastError(ERROR_FILE_NOT_FOUND);
     else if (winpath::hasWildcard(namePart))
         search = listMatches(dirPart, namePart);

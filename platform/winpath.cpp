@@ -104,20 +104,106 @@ std::optional<Location> fromNative(std::string_view path) {
     return loc;
 }
 
-std::optional<Location> currentLocation() {
+// Where the process stands. Linux gives no path for a current directory that has been
+// removed, but still tells where it was, so its drive stays known and names from a drive's
+// root still resolve, as on Windows (which never lets the directory go).
+struct Current {
+    std::optional<Location> dir; // nullopt when removed or on no mapped drive
+    char drive = 0;              // 0 when on no mapped drive
+};
+
+char removedDirectoryDrive() {
+    char link[PATH_MAX];
+    ssize_t length = sys::readlink("/proc/self/cwd", link, sizeof link);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof link) return 0;
+    std::string_view path(link, static_cast<size_t>(length));
+    constexpr std::string_view removed = " (deleted)";
+    if (path.ends_with(removed)) path.remove_suffix(removed.size());
+    std::optional<Location> loc = fromNative(path);
+    return loc ? loc->drive : 0;
+}
+
+Current current() {
     char cwd[PATH_MAX];
-    if (!sys::getcwd(cwd, sizeof cwd)) return std::nullopt;
-    return fromNative(cwd);
+    if (!sys::getcwd(cwd, sizeof cwd)) return {std::nullopt, removedDirectoryDrive()};
+    std::optional<Location> loc = fromNative(cwd);
+    char drive = loc ? loc->drive : 0;
+    return {std::move(loc), drive};
+}
+
+std::optional<Location> currentLocation() {
+    return current().dir;
 }
 
 // Where a name without a leading separator starts: the current directory when it is on the
 // named drive (or no drive is named), else that drive's root.
 std::optional<Location> baseOf(char drive, bool rooted) {
     if (drive && rooted) return rootOf(drive);
-    std::optional<Location> cwd = currentLocation();
-    if (cwd && (!drive || drive == cwd->drive)) return rooted ? rootOf(cwd->drive) : *cwd;
-    if (drive) return rootOf(drive);
-    return std::nullopt;
+    Current cwd = current();
+    if (rooted) return cwd.drive ? std::optional<Location>(rootOf(cwd.drive)) : std::nullopt;
+    if (!drive || drive == cwd.drive) return cwd.dir;
+    return rootOf(drive);
+}
+
+// Windows drops dots and spaces at the end of the last component before looking a name up;
+// `.` and `..` keep their meaning. A component of nothing else leaves the separator before it.
+std::string_view withoutTrailingDots(std::string_view rest) {
+    if (rest.empty() || isSeparator(rest.back())) return rest;
+    size_t start = rest.find_last_of("\\/");
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view leaf = rest.substr(start);
+    if (leaf == "." || leaf == "..") return rest;
+    size_t keep = leaf.find_last_not_of(". ");
+    return rest.substr(0, start + (keep == std::string_view::npos ? 0 : keep + 1));
+}
+
+// After the long-name prefix: `X:\`, then components separated by `\` alone, none of them
+// given a meaning; a name the file system would refuse is no location.
+std::optional<Location> locateVerbatim(std::string_view rest) {
+    if (rest.size() < 3 || !hasDrive(rest) || rest[2] != '\\') return std::nullopt;
+    Location loc = rootOf(upper(rest[0]));
+    rest.remove_prefix(3);
+    while (!rest.empty()) {
+        size_t end = rest.find('\\');
+        std::string_view part = rest.substr(0, end);
+        bool last = end == std::string_view::npos || end + 1 == rest.size();
+        if (part.empty() || part == "." || part == ".." || part.find('/') != part.npos)
+            return std::nullopt;
+        loc.parts.emplace_back(part);
+        if (last) {
+            loc.trailingSeparator = end != std::string_view::npos;
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    return loc;
+}
+
+char asciiUpper(char c) {
+    return upper(c);
+}
+
+// The base of a component that Windows takes for a device: the text before its first `.` or
+// `:`, spaces at its end dropped.
+bool isDeviceBase(std::string_view base, Device& kind) {
+    std::string text;
+    for (char c : base)
+        text += asciiUpper(c);
+    if (text == "NUL") {
+        kind = Device::null;
+        return true;
+    }
+    if (text == "CON") {
+        kind = Device::console;
+        return true;
+    }
+    bool numbered = text.size() == 4 && (text.starts_with("COM") || text.starts_with("LPT")) &&
+                    text[3] >= '1' && text[3] <= '9';
+    if (text == "PRN" || text == "AUX" || numbered) {
+        kind = Device::missing;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -154,15 +240,35 @@ std::optional<std::string> Location::native() const {
 }
 
 std::optional<Location> locate(std::string_view name) {
+    if (name.starts_with(verbatimPrefix)) return locateVerbatim(name.substr(verbatimPrefix.size()));
     if (name.size() >= 2 && isSeparator(name[0]) && isSeparator(name[1])) return std::nullopt;
     char drive = hasDrive(name) ? upper(name[0]) : 0;
-    std::string_view rest = drive ? name.substr(2) : name;
-    bool rooted = !rest.empty() && isSeparator(rest.front());
+    std::string_view given = drive ? name.substr(2) : name;
+    bool rooted = !given.empty() && isSeparator(given.front());
+    std::string_view rest = withoutTrailingDots(given);
     std::optional<Location> loc = baseOf(drive, rooted);
     if (!loc) return std::nullopt;
     appendParts(loc->parts, rest);
     loc->trailingSeparator = !rest.empty() && isSeparator(rest.back());
     return loc;
+}
+
+std::optional<DeviceName> deviceName(std::string_view name) {
+    Device kind;
+    if (name.starts_with(devicePrefix)) {
+        std::string_view rest = name.substr(devicePrefix.size());
+        if (isDeviceBase(rest, kind)) return DeviceName{kind, std::string(rest)};
+        return std::nullopt;
+    }
+    if (name.starts_with(verbatimPrefix)) return std::nullopt;
+    size_t start = name.find_last_of("\\/");
+    start = start == std::string_view::npos ? (hasDrive(name) ? 2 : 0) : start + 1;
+    std::string_view leaf = withoutTrailingDots(name.substr(start));
+    std::string_view base = leaf.substr(0, leaf.find_first_of(".:"));
+    size_t keep = base.find_last_not_of(' ');
+    base = base.substr(0, keep == std::string_view::npos ? 0 : keep + 1);
+    if (!isDeviceBase(base, kind)) return std::nullopt;
+    return DeviceName{kind, std::string(base)};
 }
 
 std::optional<std::string> toWindows(std::string_view nativeAbsolute) {

@@ -11,10 +11,18 @@
 
 namespace winpath {
 
+// `\\?\`: the rest of the name goes to the file system as it stands, with `\` alone
+// separating and no `.`, `..`, trailing dots or device names given a meaning.
+inline constexpr std::string_view verbatimPrefix = "\\\\?\\";
+// `\\.\`: the Windows device namespace (`\\.\nul`).
+inline constexpr std::string_view devicePrefix = "\\\\.\\";
+
 inline bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
+// The `?` of the long-name prefix is no wildcard.
 inline bool hasWildcard(std::string_view name) {
+    if (name.starts_with(verbatimPrefix)) name.remove_prefix(verbatimPrefix.size());
     return name.find_first_of("*?") != std::string_view::npos;
 }
 
@@ -40,10 +48,24 @@ struct Location {
     std::optional<std::string> native() const;
 };
 
-// Resolves a name as the Windows runtime does, textually: no file need exist. Nullopt for a
-// network name (two leading separators) and for a relative name when the process's current
-// directory lies on no mapped drive.
+// Resolves a name as the Windows runtime does, textually: no file need exist. Dots and spaces
+// at the end of the last component are dropped (`a.txt. ` is `a.txt`). A name with the
+// long-name prefix must go on with a drive and `\`; its components are taken as they stand,
+// and one that is empty, `.`, `..` or holds a `/` is refused. Nullopt for a network name (two
+// leading separators) and for a relative name when the process's current directory lies on
+// no mapped drive or has been removed.
 std::optional<Location> locate(std::string_view name);
+
+// The devices every directory holds on Windows: NUL, CON, PRN, AUX, COM1-COM9, LPT1-LPT9, in
+// any case, with or without an extension (`nul.txt`, `Con .log`, `com1:`), or after the device
+// prefix (`\\.\nul`). Here NUL is the null device, CON the console, and the others are
+// missing devices, as on a machine without those ports.
+enum class Device { null, console, missing };
+struct DeviceName {
+    Device kind;
+    std::string name; // as written: "nul" of `C:\dir\nul.txt`
+};
+std::optional<DeviceName> deviceName(std::string_view name);
 
 // The Windows form of an absolute Linux path (`C:\home\ada\plan.bin`); nullopt when no
 // mapped drive contains it. The deepest mapped directory wins.

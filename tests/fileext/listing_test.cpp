@@ -89,7 +89,7 @@ TEST_P(Listing, PatternThatDoesNotFitAnswersNil) {
     std::string longDir = lispString(native(name));
     EXPECT_EQ(call("orb-%directory-files", longDir + " 1").printed(), R"(("x"))");
     EXPECT_EQ(call("orb-%directory-files", longDir + R"( "x")").printed(), R"(("x"))");
-    EXPECT_EQ(call("orb-%directory-files", longDir + R"( "?")").printed(), R"(("." "x"))");
+    EXPECT_EQ(call("orb-%directory-files", longDir + R"( "?")").printed(), R"(("x"))");
     EXPECT_EQ(call("orb-%directory-files", longDir + R"( "*.**")").printed(), "nil");
     EXPECT_EQ(call("orb-%directory-files", longDir + R"( "x" "*")").printed(), R"(("x"))");
 

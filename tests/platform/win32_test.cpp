@@ -123,7 +123,7 @@ TEST_F(Win32Files, WildcardPatterns) {
     const Case cases[] = {
         {"list\\*.txt", {"Alpha.txt", "alpha.TXT", "Beta.txt", "ro.txt"}},
         {"list\\A*", {"Alpha.txt", "alpha.TXT"}},
-        {"list\\?????", {"gamma", "zlink"}},
+        {"list\\?????", {"gamma", "sub", "zlink"}}, // `?` also matches none at the end
         {"list\\g?mm?", {"gamma"}},
         {"list\\*a", {"gamma"}},
         {"list\\.*", {".", "..", ".cfg", ".hidden"}},
