@@ -179,31 +179,18 @@ std::optional<Location> locateVerbatim(std::string_view rest) {
     return loc;
 }
 
-char asciiUpper(char c) {
-    return upper(c);
-}
-
-// The base of a component that Windows takes for a device: the text before its first `.` or
-// `:`, spaces at its end dropped.
-bool isDeviceBase(std::string_view base, Device& kind) {
+// The device a component's base names (the text before its first `.` or `:`, spaces at its end
+// dropped), if any.
+std::optional<Device> deviceOf(std::string_view base) {
     std::string text;
     for (char c : base)
-        text += asciiUpper(c);
-    if (text == "NUL") {
-        kind = Device::null;
-        return true;
-    }
-    if (text == "CON") {
-        kind = Device::console;
-        return true;
-    }
+        text += upper(c);
+    if (text == "NUL") return Device::null;
+    if (text == "CON") return Device::console;
     bool numbered = text.size() == 4 && (text.starts_with("COM") || text.starts_with("LPT")) &&
                     text[3] >= '1' && text[3] <= '9';
-    if (text == "PRN" || text == "AUX" || numbered) {
-        kind = Device::missing;
-        return true;
-    }
-    return false;
+    if (text == "PRN" || text == "AUX" || numbered) return Device::missing;
+    return std::nullopt;
 }
 
 } // namespace
@@ -254,11 +241,11 @@ std::optional<Location> locate(std::string_view name) {
 }
 
 std::optional<DeviceName> deviceName(std::string_view name) {
-    Device kind;
     if (name.starts_with(devicePrefix)) {
         std::string_view rest = name.substr(devicePrefix.size());
-        if (isDeviceBase(rest, kind)) return DeviceName{kind, std::string(rest)};
-        return std::nullopt;
+        std::optional<Device> kind = deviceOf(rest);
+        if (!kind) return std::nullopt;
+        return DeviceName{*kind, std::string(rest)};
     }
     if (name.starts_with(verbatimPrefix)) return std::nullopt;
     size_t start = name.find_last_of("\\/");
@@ -267,8 +254,9 @@ std::optional<DeviceName> deviceName(std::string_view name) {
     std::string_view base = leaf.substr(0, leaf.find_first_of(".:"));
     size_t keep = base.find_last_not_of(' ');
     base = base.substr(0, keep == std::string_view::npos ? 0 : keep + 1);
-    if (!isDeviceBase(base, kind)) return std::nullopt;
-    return DeviceName{kind, std::string(base)};
+    std::optional<Device> kind = deviceOf(base);
+    if (!kind) return std::nullopt;
+    return DeviceName{*kind, std::string(base)};
 }
 
 std::optional<std::string> toWindows(std::string_view nativeAbsolute) {
