@@ -2,7 +2,9 @@
 // path (invoke message, dispatch, argument cursor, key opening, one transaction per write)
 // beside the same number of bare SQLite upserts and selects on a table of the store's kind,
 // with the store's durability settings (WAL, synchronous FULL, one IMMEDIATE transaction per
-// write). Prints the ratio plug-in / bare SQLite (goal <= 1.5).
+// write). Each side runs five times, and the ratio plug-in / bare SQLite of the medians is
+// printed (goal <= 1.5): the times are those of the disk's flushes, which other programs'
+// writes slow down now and then.
 #include "bench/support.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,12 +31,16 @@ const lisphost::ExtFunc& function(const char* name) {
     return static_cast<const lisphost::ExtFunc&>(*lisp::symbolValue(name));
 }
 
+// Each repetition writes values of its own, under a key of its own: an upsert that changes
+// nothing is not written at all.
 void BM_PluginWriteRead(benchmark::State& state) {
+    static int round = 0;
+    const std::string path = "\"HKCU\\\\Software\\\\Bench" + std::to_string(++round) + "\"";
     const lisphost::ExtFunc& write = function("registry-write");
     const lisphost::ExtFunc& read = function("registry-read");
     std::vector<lisp::Value> writes, reads;
     for (int i = 0; i < pairsPerRun; ++i) {
-        std::string key = "\"HKCU\\\\Software\\\\Bench\" \"v" + std::to_string(i) + "\"";
+        std::string key = path + " \"v" + std::to_string(i) + "\"";
         writes.push_back(lisp::readAll(key + " " + std::to_string(i)));
         reads.push_back(lisp::readAll(key));
     }
@@ -84,6 +91,8 @@ struct Bare {
 };
 
 void BM_BareSqlite(benchmark::State& state) {
+    static int round = 0;
+    const std::int64_t key = 5 + ++round;
     Bare bare;
     if (!bare.open((benchRoot / "bare.sqlite3").string())) {
         state.SkipWithError("cannot open the bare database");
@@ -99,12 +108,12 @@ void BM_BareSqlite(benchmark::State& state) {
             unsigned char data[4] = {static_cast<unsigned char>(i),
                                      static_cast<unsigned char>(i >> 8), 0, 0};
             bool ok = Bare::run(bare.begin, SQLITE_DONE);
-            sqlite3_bind_int64(bare.put, 1, 5);
+            sqlite3_bind_int64(bare.put, 1, key);
             sqlite3_bind_text(bare.put, 2, names[i].data(), -1, SQLITE_STATIC);
             sqlite3_bind_text(bare.put, 3, folded[i].data(), -1, SQLITE_STATIC);
             sqlite3_bind_blob(bare.put, 4, data, 4, SQLITE_STATIC);
             ok = ok && Bare::run(bare.put, SQLITE_DONE) && Bare::run(bare.commit, SQLITE_DONE);
-            sqlite3_bind_int64(bare.get, 1, 5);
+            sqlite3_bind_int64(bare.get, 1, key);
             sqlite3_bind_text(bare.get, 2, folded[i].data(), -1, SQLITE_STATIC);
             ok = ok && sqlite3_step(bare.get) == SQLITE_ROW &&
                  sqlite3_column_bytes(bare.get, 1) == 4;
@@ -118,8 +127,22 @@ void BM_BareSqlite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * pairsPerRun);
 }
 
-BENCHMARK(BM_PluginWriteRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BareSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PluginWriteRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BareSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Keeps the medians of the repetitions, wall-clock and processor time.
+class MedianReporter : public RatioReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                wall[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        RatioReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> wall, cpu;
+};
 
 } // namespace
 
@@ -133,17 +156,17 @@ int main(int argc, char** argv) {
     benchRoot = pattern;
     // A store of the run's own, beside the bare database on the same file system.
     ::setenv("ORBEL_REGISTRY", (benchRoot / "registry.sqlite3").c_str(), 1);
-    RatioReporter reporter;
+    MedianReporter reporter;
     bool ran = runWithDeliverable(reporter);
     fs::remove_all(benchRoot);
     if (!ran) return 1;
 
-    double plugin = reporter.times["BM_PluginWriteRead/iterations:1"],
-           bare = reporter.times["BM_BareSqlite/iterations:1"];
-    if (plugin > 0 && bare > 0)
-        std::printf(
-            "registry-write + registry-read / bare SQLite, 10,000 pairs: %.2f (goal <= 1.5)\n",
-            plugin / bare);
+    double plugin = reporter.wall["BM_PluginWriteRead"], bare = reporter.wall["BM_BareSqlite"];
+    double pluginCpu = reporter.cpu["BM_PluginWriteRead"], bareCpu = reporter.cpu["BM_BareSqlite"];
+    if (plugin > 0 && bare > 0 && pluginCpu > 0 && bareCpu > 0)
+        std::printf("registry-write + registry-read / bare SQLite, 10,000 pairs, medians of 5: "
+                    "%.2f (goal <= 1.5); processor time %.2f\n",
+                    plugin / bare, pluginCpu / bareCpu);
     benchmark::Shutdown();
     return 0;
 }
