@@ -43,5 +43,6 @@ void defineVlBuiltins();
 void defineFileBuiltins();
 void defineSystemBuiltins();
 void defineInputBuiltins();
+void defineRegistryBuiltins();
 
 } // namespace lisp

@@ -166,6 +166,7 @@ void initBuiltins() {
     defineFileBuiltins();
     defineSystemBuiltins();
     defineInputBuiltins();
+    defineRegistryBuiltins();
 }
 
 // The program's own file arguments are Linux names, as the shell gives them.

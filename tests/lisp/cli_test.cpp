@@ -323,6 +323,44 @@ TEST_F(Scratch, PlanReportExample) {
                                               "Total: 17.25\r\n");
 }
 
+// The vl-registry functions work on the plug-in's registry store, here a file of the test's;
+// key and value names compare without regard to case.
+TEST_F(Scratch, RegistryFunctions) {
+    const std::string key = "HKEY_CURRENT_USER\\\\Software\\\\Orbel Test";
+    struct Row {
+        std::string expr, printed;
+    };
+    const Row rows[] = {
+        {"(vl-registry-write \"" + key + "\" \"Name\" \"Ada\")", "\"Ada\""},
+        {"(vl-registry-write \"" + key + "\\\\Sub\" \"Count\" 42)", "42"},
+        {"(vl-registry-write \"" + key + "\")", "\"\""},
+        {"(vl-registry-write \"" + key + "\" \"Bad\" 1.5)",
+         "; error: bad argument type: stringp 1.5"},
+        {"(vl-registry-read \"" + key + "\" \"NAME\")", "\"Ada\""},
+        {"(vl-registry-read \"HKCU\\\\Software\\\\orbel test\\\\sub\" \"Count\")", "42"},
+        {"(vl-registry-read \"" + key + "\")", "\"\""},
+        {"(vl-registry-read \"" + key + "\" \"Missing\")", "nil"},
+        {"(vl-registry-read \"NOROOT\\\\Software\")", "nil"},
+        {"(registry-read \"" + key + "\" \"Name\")", "\"Ada\""},
+        {"(vl-registry-descendents \"" + key + "\")", "(\"Sub\")"},
+        {"(vl-registry-descendents \"" + key + "\" t)", "(\"\" \"Name\")"},
+        {"(vl-registry-delete \"" + key + "\")", "nil"},
+        {"(vl-registry-delete \"" + key + "\\\\Sub\")", "T"},
+        {"(vl-registry-delete \"" + key + "\" \"Name\")", "T"},
+        {"(vl-registry-delete \"" + key + "\" \"Name\")", "nil"},
+        {"(vl-registry-descendents \"" + key + "\")", "nil"},
+        {"(vl-registry-delete \"" + key + "\")", "T"},
+        {"(vl-registry-descendents \"" + key + "\")", "nil"},
+    };
+    ::setenv("ORBEL_REGISTRY", (dir_ / "registry.sqlite3").c_str(), 1);
+    // One run each: what one run wrote, the next one reads.
+    for (const Row& row : rows) {
+        lisptest::Run r = lisphost({"-e", row.expr}, "", dir_.string());
+        EXPECT_EQ(r.out, row.printed + "\n") << row.expr;
+    }
+    ::unsetenv("ORBEL_REGISTRY");
+}
+
 // load and findfile search the current directory, then ORBEL_SUPPORT, then the directory
 // of the file being loaded.
 TEST_F(Scratch, SupportPath) {
