@@ -2,6 +2,7 @@
 // bytes stored and what reads back; the limits of the value buffer and of expansion; the
 // failures and their reports.
 #include "args/args.h"
+#include "binio/binio.h"
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "platform/settings.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -260,6 +263,27 @@ TEST_F(Values, AStoreThatIsNoRegistryStore) {
     std::ifstream in(damaged);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "this is no database, whatever its name says");
+}
+
+// The store's files are open while the values are used, yet no BINIO handle reaches them.
+TEST_F(Values, TheStoresFilesAreNoBinioHandles) {
+    ASSERT_EQ(run(registry_write, R"("HKCU\\Fd" "v" "x")").value, "\"x\"");
+    std::vector<int> storeFds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.rfind(storePath, 0) == 0)
+            storeFds.push_back(std::stoi(entry.path().filename().string()));
+    }
+    ASSERT_FALSE(storeFds.empty());
+    for (int fd : storeFds) {
+        SCOPED_TRACE(fd);
+        regtest::Outcome o = run(binio::binio_fputc, std::to_string(fd) + " 65");
+        EXPECT_EQ(o.status, RSERR);
+        EXPECT_EQ(o.screen, "(binio-fputc <file> <byte>|<list-of-bytes>) file was not open\n");
+        EXPECT_EQ(run(binio::binio_fclose, std::to_string(fd)).status, RSERR);
+    }
+    EXPECT_EQ(run(registry_read, R"("HKCU\\Fd" "v")").value, "\"x\"");
 }
 
 } // namespace
