@@ -24,6 +24,3 @@ struct Module {
 // The handler of every version function: the version of the module whose entry was called.
 // No usage text; arguments are ignored.
 int moduleVersion();
-
-// Stands in for a function whose module this build does not carry yet.
-int notAvailable();

@@ -4,8 +4,6 @@
 
 #include "args/args.h"
 
-#include <cstdio>
-
 namespace {
 
 const char modulesSymbol[] = "*MODULES*";
@@ -76,14 +74,4 @@ int moduleVersion() {
     else
         acedRetNil();
     return RSRSLT;
-}
-
-int notAvailable() {
-    const FunctionEntry* entry = nullptr;
-    int code = acedGetFunCode();
-    if (code >= 0 && code < functionCount) entry = &functionTable[code];
-    char text[128];
-    std::snprintf(text, sizeof text, "%s: not available in this build", entry ? entry->name : "?");
-    acdbFail(text);
-    return RSERR;
 }
