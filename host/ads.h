@@ -1,7 +1,9 @@
-// The host interface: the records, codes and calls through which the plug-in reaches
-// the CAD host. Declared in the host's current spelling; ORBEL_RELEASE (13, 14 or 15)
-// chooses the record layout and the names the deliverable actually calls.
+// The host interface: the records and calls through which the plug-in reaches the CAD host,
+// with its codes from host/codes.h. Declared in the host's current spelling; ORBEL_RELEASE
+// (13, 14 or 15) chooses the record layout and the names the deliverable actually calls.
 #pragma once
+
+#include "host/codes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,46 +40,6 @@ struct resbuf {
 #if ORBEL_RELEASE < 15
 #pragma pack(pop)
 #endif
-
-// ---- Type codes, statuses, messages --------------------------------------------------
-
-enum : short {
-    RTREAL = 5001,
-    RTSHORT = 5003,
-    RTSTR = 5005,
-    RTENAME = 5006,
-    RTLONG = 5010,
-    RTLB = 5016,
-    RTLE = 5017,
-    RTDOTE = 5018,
-    RTNIL = 5019,
-    RTT = 5021,
-};
-
-enum : int {
-    RTNORM = 5100,
-    RTERROR = -5001,
-    RTCAN = -5002,
-    RSRSLT = 1,
-    RSERR = 3,
-};
-
-namespace AcRx {
-enum AppMsgCode {
-    kNullMsg = 0,
-    kInitAppMsg = 1,
-    kUnloadAppMsg = 2,
-    kLoadDwgMsg = 3,
-    kUnloadDwgMsg = 4,
-    kInvkSubrMsg = 5,
-    kCfgMsg = 6,
-    kEndMsg = 7,
-};
-enum AppRetCode {
-    kRetOK = 0,
-    kRetError = 3,
-};
-} // namespace AcRx
 
 // ---- Host calls ------------------------------------------------------------------------
 

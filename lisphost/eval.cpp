@@ -84,24 +84,30 @@ Value applySubr(const Subr& s, Args args) {
     return v;
 }
 
+[[noreturn]] void cancelled();
+
 // A plug-in function kept in a variable outlives its undefinition and its application's
-// unloading; a call then must not reach an application that is gone.
-bool stillDefined(const lisphost::ExtFunc& fn) {
-    const auto& apps = lisphost::loadedApps();
-    if (std::find(apps.begin(), apps.end(), fn.app) == apps.end()) return false;
-    auto it = fn.app->defined.find(fn.code);
-    return it != fn.app->defined.end() && it->second == fn.name;
+// unloading; the host then reaches no application and the call has no definition. The
+// handler's status decides the rest: a break it saw cancels, any other failure is the host's
+// request error.
+Value callExt(const lisphost::ExtFunc& fn, lisphost::CallArgs& args) {
+    std::optional<lisphost::CallResult> r;
+    try {
+        r = lisphost::invoke(fn, args);
+    } catch (const lisphost::NoFunction&) {
+    }
+    if (!r) raise("no function definition: " + fn.name);
+    if (r->status == RTCAN) cancelled();
+    if (r->status != RSRSLT) raise("ADS request error");
+    voidResult = !r->hasValue;
+    return std::move(r->value);
 }
 
 Value applyExt(const lisphost::ExtFunc& fn, Args args) {
-    if (!stillDefined(fn)) raise("no function definition: " + fn.name);
-    ListBuilder list;
+    lisphost::CallArgs chain(fn.release);
     for (const Value& a : args)
-        list.add(a);
-    lisphost::CallResult r = lisphost::invoke(fn, list.take());
-    if (r.answer != 0) raise("ADS request error");
-    voidResult = !r.hasValue;
-    return r.value;
+        chain.add(a);
+    return callExt(fn, chain);
 }
 
 Value evalCall(const Value& form) {
@@ -116,6 +122,14 @@ Value evalCall(const Value& form) {
             if (!s.passesVoid) voidResult = false;
             return v;
         }
+    }
+    if (fn->kind == Kind::Exrxsubr) {
+        // Each argument goes straight into the record chain the application reads.
+        const auto& ext = static_cast<const lisphost::ExtFunc&>(*fn);
+        lisphost::CallArgs chain(ext.release);
+        for (const Value* p = &cdr(form); is(*p, Kind::Cons); p = &cdr(*p))
+            chain.add(eval(car(*p)));
+        return callExt(ext, chain);
     }
     std::vector<Value> args;
     for (const Value* p = &cdr(form); is(*p, Kind::Cons); p = &cdr(*p))
@@ -273,11 +287,18 @@ void Bindings::bind(const Value& sym, Value value) {
 // ---- Break, void and quiet results ------------------------------------------------------------
 
 void checkBreak() {
-    int requests = breakRequests.load();
-    if (requests == breaksHandled) return;
-    breaksHandled = requests;
+    if (breakRequests.load() != breaksHandled) cancelled();
+}
+
+namespace {
+
+// Every break asked for so far is answered by this one cancellation.
+void cancelled() {
+    breaksHandled = breakRequests.load();
     raise("Function cancelled");
 }
+
+} // namespace
 
 void requestBreak() {
     lisphost::setBreak(true);

@@ -85,8 +85,8 @@ namespace {
 
 // Whatever the application left defined can no longer be called; then it goes.
 void release(App* app) {
-    for (const auto& [code, name] : app->defined) {
-        Value sym = lisp::intern(name);
+    for (const auto& [code, def] : app->defined) {
+        Value sym = lisp::intern(def.name);
         const Value& v = lisp::symOf(sym).value;
         if (lisp::is(v, lisp::Kind::Exrxsubr) && static_cast<const ExtFunc&>(*v).app == app)
             lisp::symOf(sym).value = nullptr;
@@ -102,13 +102,13 @@ App* startApp(std::unique_ptr<App> app, std::string* error) {
     auto& s = state();
     s.owned.push_back(std::move(app));
     s.apps.push_back(raw);
-    sendMessage(raw, 1); // kInitAppMsg
-    sendMessage(raw, 3); // kLoadDwgMsg
+    sendMessage(raw, AcRx::kInitAppMsg);
+    sendMessage(raw, AcRx::kLoadDwgMsg);
     if (raw->clash.empty()) return raw;
     std::string why = raw->path + ": function " + raw->clash + " is defined by another application";
     // Its definitions stopped at the clash, so its load steps never ran: no kUnloadDwgMsg,
     // whose unload steps would withdraw the modules of the application already there.
-    sendMessage(raw, 2); // kUnloadAppMsg
+    sendMessage(raw, AcRx::kUnloadAppMsg);
     release(raw);
     if (error) *error = std::move(why);
     return nullptr;
@@ -151,8 +151,8 @@ App* attachApp(const std::string& name, EntryPoint entry, int release, std::stri
 
 void unloadApp(App* app) {
     if (!app) return;
-    sendMessage(app, 4); // kUnloadDwgMsg
-    sendMessage(app, 2); // kUnloadAppMsg
+    sendMessage(app, AcRx::kUnloadDwgMsg);
+    sendMessage(app, AcRx::kUnloadAppMsg);
     release(app);
 }
 
@@ -196,23 +196,35 @@ int defineFunction(const char* name, int code) {
         if (app->clash.empty()) app->clash = upper;
         return 0;
     }
-    lisp::symOf(sym).value = std::make_shared<ExtFunc>(upper, app, code);
-    app->defined[code] = upper;
-    return rt::NORM;
+    lisp::symOf(sym).value = std::make_shared<ExtFunc>(upper, app, code, app->release);
+    // A name defined again under its code keeps the handler registered for it.
+    Definition& def = app->defined[code];
+    if (def.name != upper) def.handler = nullptr;
+    def.name = std::move(upper);
+    return RTNORM;
 }
 
 int undefineFunction(const char* name, int code) {
     App* app = currentApp();
-    if (!app || !name) return rt::ERROR;
+    if (!app || !name) return RTERROR;
     Value sym = lisp::intern(name);
-    if (!sym) return rt::ERROR;
+    if (!sym) return RTERROR;
     const Value& v = lisp::symOf(sym).value;
     if (lisp::is(v, lisp::Kind::Exrxsubr)) {
         const auto& fn = static_cast<const ExtFunc&>(*v);
         if (fn.app == app && fn.code == code) lisp::symOf(sym).value = nullptr;
     }
     app->defined.erase(code);
-    return rt::NORM;
+    return RTNORM;
+}
+
+int registerHandler(int (*handler)(), int code) {
+    App* app = currentApp();
+    if (!app) return RTERROR;
+    auto it = app->defined.find(code);
+    if (it == app->defined.end()) return RTERROR;
+    it->second.handler = handler;
+    return RTNORM;
 }
 
 // ---- Invocation ---------------------------------------------------------------------------------
@@ -224,28 +236,101 @@ std::string ExtFunc::printed() const {
     return buf + name + ">";
 }
 
-CallResult invoke(const ExtFunc& fn, const Value& args) {
+namespace {
+
+// The definition a function value still stands for: its application loaded, its code
+// defined under its name. Null otherwise, and the application is not to be reached.
+const Definition* standing(const ExtFunc& fn) {
+    const auto& apps = state().apps;
+    if (std::find(apps.begin(), apps.end(), fn.app) == apps.end()) return nullptr;
+    auto it = fn.app->defined.find(fn.code);
+    return it != fn.app->defined.end() && it->second.name == fn.name ? &it->second : nullptr;
+}
+
+// One call into an application: the call's code and arguments are the host's answers to
+// acedGetFunCode and acedGetArgs while it runs; a registered handler is called directly,
+// anything else through the entry point.
+CallResult call(App* app, int code, const CallArgs& args, int (*handler)()) {
     auto& s = state();
-    // A function value may outlive its application; its code is gone with it.
-    if (std::find(s.apps.begin(), s.apps.end(), fn.app) == s.apps.end())
-        throw std::runtime_error("no function definition: " + fn.name);
     Call call;
-    call.code = fn.code;
-    call.args = &args;
-    Call* outer = s.call;
+    call.code = code;
+    call.args = args.chain();
+    call.packed = args.packed();
+    struct Enter {
+        Call*& slot;
+        Call* outer;
+        ~Enter() { slot = outer; }
+    } enter{s.call, s.call};
     s.call = &call;
-    int answer = sendMessage(fn.app, 5); // kInvkSubrMsg
-    s.call = outer;
-    releaseChain(call.adsArgs);
-    releaseChain(call.acedArgs);
-    return CallResult{answer, call.hasValue, std::move(call.value), call.resultType};
+    int status;
+    if (handler) {
+        Talking talking(app);
+        status = handler();
+    } else {
+        status = sendMessage(app, AcRx::kInvkSubrMsg) == AcRx::kRetOK ? RSRSLT : RSERR;
+    }
+    return CallResult{status, status == RSRSLT ? AcRx::kRetOK : AcRx::kRetError, call.hasValue,
+                      std::move(call.value), call.resultType};
+}
+
+template <class R> void append(void*& head, void*& last, const Value& v) {
+    ChainBuilder<R> out;
+    encodeValue(out, v);
+    R* first = out.take();
+    if (last)
+        static_cast<R*>(last)->rbnext = first;
+    else
+        head = first;
+    R* end = first;
+    while (end->rbnext)
+        end = end->rbnext;
+    last = end;
+}
+
+} // namespace
+
+CallArgs::CallArgs(int release) : packed_(release < 15) {}
+
+CallArgs::CallArgs(int release, const Value& list) : CallArgs(release) {
+    for (const Value* p = &list; lisp::is(*p, lisp::Kind::Cons); p = &lisp::cdr(*p))
+        add(lisp::car(*p));
+}
+
+CallArgs::~CallArgs() {
+    if (packed_)
+        releaseChain(static_cast<AdsRecord*>(head_));
+    else
+        releaseChain(static_cast<AcedRecord*>(head_));
+}
+
+void CallArgs::add(const Value& v) {
+    if (packed_)
+        append<AdsRecord>(head_, last_, v);
+    else
+        append<AcedRecord>(head_, last_, v);
+}
+
+CallResult invoke(const ExtFunc& fn, CallArgs& args) {
+    const Definition* def = standing(fn);
+    if (!def) throw NoFunction("no function definition: " + fn.name);
+    return call(fn.app, fn.code, args, def->handler);
+}
+
+CallResult invoke(const ExtFunc& fn, const Value& args) {
+    CallArgs chain(fn.release, args);
+    return invoke(fn, chain);
 }
 
 CallResult invoke(std::string_view name, const Value& args) {
     Value v = lisp::symbolValue(name);
     if (!lisp::is(v, lisp::Kind::Exrxsubr))
-        throw std::runtime_error("no function definition: " + lisp::upperCase(name));
+        throw NoFunction("no function definition: " + lisp::upperCase(name));
     return invoke(static_cast<const ExtFunc&>(*v), args);
+}
+
+CallResult sendInvoke(App* app, int code, const Value& args) {
+    CallArgs chain(app->release, args);
+    return call(app, code, chain, nullptr);
 }
 
 // ---- Text screen

@@ -6,6 +6,7 @@
 #include "lisphost/value.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,30 +40,70 @@ int appRelease(const App* app);                // what its acrxGetApiVersion ans
 
 // ---- Plug-in functions --------------------------------------------------------------------
 
-// A function an application defined with acedDefun; the value of its symbol.
+// A function an application defined with acedDefun; the value of its symbol. It may outlive
+// its definition and its application: invoke tells whether it still stands before the
+// application is reached.
 struct ExtFunc final : lisp::Object {
     std::string name; // upper case
-    App* app;
+    App* app;         // not to be followed unless invoke finds it still loaded
     int code;
-    ExtFunc(std::string n, App* a, int c)
-        : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c) {}
+    int release; // its application's, which decides the layout of its argument records
+    ExtFunc(std::string n, App* a, int c, int r)
+        : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c), release(r) {}
     std::string typeName() const override { return "EXRXSUBR"; }
     std::string printed() const override;
 };
 
+// The arguments of one call in the record chain the application reads with acedGetArgs,
+// in the layout of its release; each value goes into the chain once, as it is added (the
+// evaluator adds each argument as it evaluates it). The chain is the host's and is released
+// with this object.
+class CallArgs {
+  public:
+    explicit CallArgs(int release);
+    CallArgs(int release, const Value& list); // each element of a list, in turn
+    ~CallArgs();
+    CallArgs(const CallArgs&) = delete;
+    CallArgs& operator=(const CallArgs&) = delete;
+    void add(const Value& v);
+    void* chain() const { return head_; }
+    bool packed() const { return packed_; }
+
+  private:
+    bool packed_;          // releases 13 and 14: the value right after the type code
+    void* head_ = nullptr; // first record, or null for a call without arguments
+    void* last_ = nullptr; // where the next value is linked on
+};
+
 struct CallResult {
-    int answer = 0;        // kRetOK 0 or kRetError 3
+    // The handler's status (RSRSLT, RSERR, RTCAN, RTERROR). A function without a registered
+    // handler is called through kInvkSubrMsg, whose answer only tells RSRSLT from RSERR.
+    int status = 0;
+    int answer = 0;        // kRetOK when the call gives its value, else kRetError
     bool hasValue = false; // false for the void result
     Value value;
     int resultType = 0; // the record type the result came as (RTSHORT, RTLONG, RTLB, ...)
 };
 
-// Invokes a plug-in function with a list of argument values; throws std::runtime_error when
-// its application is no longer loaded.
+// A function value whose application is gone, or which its application has undefined.
+struct NoFunction : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Calls a plug-in function: the handler its application registered for the function's code
+// with acedRegFunc, called directly, or else the application's entry point with
+// kInvkSubrMsg. acedGetFunCode answers the function's code for the length of the call.
+// Throws NoFunction (before anything is called) when the function no longer stands.
+CallResult invoke(const ExtFunc& fn, CallArgs& args);
+// The same with a list of argument values.
 CallResult invoke(const ExtFunc& fn, const Value& args);
-// The same by the name of a symbol whose value is a plug-in function; throws
-// std::runtime_error when it holds none.
+// The same by the name of a symbol whose value is a plug-in function; throws NoFunction
+// when it holds none.
 CallResult invoke(std::string_view name, const Value& args);
+// Sends kInvkSubrMsg for any function code, defined or not, with a list of argument values,
+// as the host does for a function without a registered handler: for tests of an entry
+// point's dispatch by code.
+CallResult sendInvoke(App* app, int code, const Value& args);
 
 // ---- Text screen ---------------------------------------------------------------------------
 

@@ -11,23 +11,29 @@
 
 namespace lisphost {
 
+// A function an application defined, and the handler it registered for its code.
+struct Definition {
+    std::string name; // upper case
+    int (*handler)() = nullptr;
+};
+
 struct App {
     std::string path;    // as loaded
     std::string winPath; // Windows form, what acedGetAppName answers
     void* module = nullptr;
     EntryPoint entry = nullptr;
     int release = 0;
-    std::map<int, std::string> defined; // function code -> upper-case name
-    std::string clash;                  // a name another application defines already
+    std::map<int, Definition> defined; // by function code
+    std::string clash;                 // a name another application defines already
 };
 
-// The invocation in progress: its function code, its arguments (as values, and as a chain
-// in each layout once asked for) and the result set so far.
+// The invocation in progress: its function code, its arguments (a chain in the layout of
+// the application's release, the caller's for the length of the call) and the result set
+// so far.
 struct Call {
     int code = -1;
-    const Value* args = nullptr; // the caller's, for the length of the call
-    AdsRecord* adsArgs = nullptr;
-    AcedRecord* acedArgs = nullptr;
+    void* args = nullptr;
+    bool packed = false;
     bool hasValue = false;
     Value value;
     int resultType = 0;
@@ -41,5 +47,7 @@ Call* currentCall();
 // The host's handling of acedDefun and acedUndef for the current application.
 int defineFunction(const char* name, int code);
 int undefineFunction(const char* name, int code);
+// acedRegFunc: the handler the host calls for a code of the current application.
+int registerHandler(int (*handler)(), int code);
 
 } // namespace lisphost

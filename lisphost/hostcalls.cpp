@@ -5,70 +5,65 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 namespace lisphost {
 namespace {
 
 // ---- Written once over the record type ----------------------------------------------------
 
-template <class R> R* callArgs();
-template <> AdsRecord* callArgs<AdsRecord>() {
+// The call's chain is in the layout of the application's release; the other spelling
+// finds no arguments.
+template <class R> R* callArgs() {
     Call* c = currentCall();
-    if (!c) return nullptr;
-    if (!c->adsArgs) c->adsArgs = encodeItems<AdsRecord>(*c->args);
-    return c->adsArgs;
-}
-template <> AcedRecord* callArgs<AcedRecord>() {
-    Call* c = currentCall();
-    if (!c) return nullptr;
-    if (!c->acedArgs) c->acedArgs = encodeItems<AcedRecord>(*c->args);
-    return c->acedArgs;
+    if (!c || c->packed != std::is_same_v<R, AdsRecord>) return nullptr;
+    return static_cast<R*>(c->args);
 }
 
 int setResult(int type, Value v) {
     Call* c = currentCall();
-    if (!c) return rt::ERROR;
+    if (!c) return RTERROR;
     c->hasValue = type != 0;
     c->value = std::move(v);
     c->resultType = type;
-    return rt::NORM;
+    return RTNORM;
 }
 
 template <class R> int retVal(const R* record) {
-    if (!record) return rt::ERROR;
+    if (!record) return RTERROR;
     R single = *record;
     single.rbnext = nullptr;
     const R* p = &single;
     Value v;
-    if (!decodeItem(p, v)) return rt::ERROR;
+    if (!decodeItem(p, v)) return RTERROR;
     return setResult(record->restype, std::move(v));
 }
 
 template <class R> int retList(const R* chain) {
     Value v;
-    if (!decodeChain(chain, true, v)) return rt::ERROR;
-    return setResult(rt::LB, std::move(v));
+    if (!decodeChain(chain, true, v)) return RTERROR;
+    return setResult(RTLB, std::move(v));
 }
 
 template <class R> int getSym(const char* name, R** out) {
-    if (!out) return rt::ERROR;
+    if (!out) return RTERROR;
     *out = nullptr;
-    if (!name) return rt::ERROR;
+    if (!name) return RTERROR;
     Value v = lisp::symbolValue(name);
     if (v) {
         ChainBuilder<R> chain;
         encodeValue(chain, v);
         *out = chain.take();
     }
-    return rt::NORM;
+    return RTNORM;
 }
 
 template <class R> int putSym(const char* name, const R* chain) {
-    if (!name || !lisp::intern(name)) return rt::ERROR;
+    if (!name || !lisp::intern(name)) return RTERROR;
     Value v;
-    if (!decodeChain(chain, false, v)) return rt::ERROR;
+    if (!decodeChain(chain, false, v)) return RTERROR;
     lisp::setSymbolValue(name, std::move(v));
-    return rt::NORM;
+    return RTNORM;
 }
 
 // Type and value pairs up to a type of 0; texts are copied. Null on a type the host cannot
@@ -78,32 +73,32 @@ template <class R> R* buildList(int type, va_list ap) {
     for (; type != 0; type = va_arg(ap, int)) {
         R* r = chain.add(static_cast<short>(type));
         switch (type) {
-        case rt::REAL: r->resval.rreal = va_arg(ap, double); break;
-        case rt::SHORT: r->resval.rint = static_cast<short>(va_arg(ap, int)); break;
-        case rt::LONG: r->resval.rlong = va_arg(ap, std::int32_t); break;
-        case rt::STR: {
+        case RTREAL: r->resval.rreal = va_arg(ap, double); break;
+        case RTSHORT: r->resval.rint = static_cast<short>(va_arg(ap, int)); break;
+        case RTLONG: r->resval.rlong = va_arg(ap, std::int32_t); break;
+        case RTSTR: {
             const char* text = va_arg(ap, const char*);
             r->resval.rstring = copyText(text ? text : "");
             break;
         }
-        case rt::ENAME: {
+        case RTENAME: {
             const std::int32_t* name = va_arg(ap, const std::int32_t*);
             r->resval.rlname[0] = name[0];
             r->resval.rlname[1] = name[1];
             break;
         }
-        case rt::POINT:
-        case rt::POINT3D: {
+        case RTPOINT:
+        case RT3DPOINT: {
             const double* pt = va_arg(ap, const double*);
-            for (int i = 0; i < (type == rt::POINT ? 2 : 3); ++i)
+            for (int i = 0; i < (type == RTPOINT ? 2 : 3); ++i)
                 r->resval.rpoint[i] = pt[i];
             break;
         }
-        case rt::LB:
-        case rt::LE:
-        case rt::DOTE:
-        case rt::NIL:
-        case rt::T: break;
+        case RTLB:
+        case RTLE:
+        case RTDOTE:
+        case RTNIL:
+        case RTT: break;
         default: return nullptr; // the builder releases what was built
         }
     }
@@ -135,7 +130,7 @@ void fail(const char* text) {
 
 int alert(const char* text) {
     screenWrite(alertBlock(text ? text : ""));
-    return rt::NORM;
+    return RTNORM;
 }
 
 const char* appName() {
@@ -179,19 +174,19 @@ BOTH(int, acedRetVoid, ads_retvoid, (), ()) {
     return setResult(0, nullptr);
 }
 BOTH(int, acedRetNil, ads_retnil, (), ()) {
-    return setResult(rt::NIL, nullptr);
+    return setResult(RTNIL, nullptr);
 }
 BOTH(int, acedRetT, ads_rett, (), ()) {
-    return setResult(rt::T, lisp::T());
+    return setResult(RTT, lisp::T());
 }
 BOTH(int, acedRetInt, ads_retint, (int v), (v)) {
-    return setResult(rt::SHORT, lisp::makeInt(static_cast<short>(v)));
+    return setResult(RTSHORT, lisp::makeInt(static_cast<short>(v)));
 }
 BOTH(int, acedRetReal, ads_retreal, (double v), (v)) {
-    return setResult(rt::REAL, lisp::makeReal(v));
+    return setResult(RTREAL, lisp::makeReal(v));
 }
 BOTH(int, acedRetStr, ads_retstr, (const char* s), (s)) {
-    return setResult(rt::STR, lisp::makeStr(s ? s : ""));
+    return setResult(RTSTR, lisp::makeStr(s ? s : ""));
 }
 BOTH(int, acedUsrBrk, ads_usrbrk, (), ()) {
     return breakPending() ? 1 : 0;
@@ -200,16 +195,14 @@ BOTH(int, acedDefun, ads_defun, (const char* name, short code), (name, code)) {
     return defineFunction(name, code);
 }
 BOTH(int, acedRegFunc, ads_regfunc, (int (*handler)(), int code), (handler, code)) {
-    (void)handler;
-    (void)code;
-    return rt::NORM;
+    return registerHandler(handler, code);
 }
 BOTH(int, acedUndef, ads_undef, (const char* name, int code), (name, code)) {
     return undefineFunction(name, code);
 }
 BOTH(int, acedGetFunCode, ads_getfuncode, (), ()) {
     Call* c = currentCall();
-    return c ? c->code : rt::ERROR;
+    return c ? c->code : RTERROR;
 }
 BOTH(const char*, acedGetAppName, ads_getappname, (), ()) {
     return appName();
@@ -252,7 +245,7 @@ HOST_API AcedRecord* acutNewRb(int type) {
 }
 HOST_API int acutRelRb(AcedRecord* r) {
     releaseChain(r);
-    return rt::NORM;
+    return RTNORM;
 }
 HOST_API AcedRecord* acutBuildList(int type, ...) {
     va_list ap;
@@ -284,7 +277,7 @@ HOST_API AdsRecord* ads_newrb(int type) {
 }
 HOST_API int ads_relrb(AdsRecord* r) {
     releaseChain(r);
-    return rt::NORM;
+    return RTNORM;
 }
 HOST_API AdsRecord* ads_buildlist(int type, ...) {
     va_list ap;

@@ -1,44 +1,14 @@
-// Result-buffer records in the two layouts the host serves (the value right after the type
-// code for releases 13 and 14, on the next 8-byte boundary for 2000), and the conversion
-// between chains and values, written once over the record type.
+// Host memory for records and texts, and the conversion between record chains and values,
+// written once over the record type of either layout (lisphost/layout.h).
 #pragma once
 
+#include "host/codes.h"
+#include "lisphost/layout.h"
 #include "lisphost/value.h"
 
 #include <cstdint>
 
 namespace lisphost {
-
-union RecordValue {
-    double rreal;
-    double rpoint[3];
-    short rint;
-    char* rstring;
-    std::int32_t rlname[2];
-    std::int32_t rlong;
-};
-
-#pragma pack(push, 2)
-struct AdsRecord {
-    AdsRecord* rbnext;
-    short restype;
-    RecordValue resval;
-};
-#pragma pack(pop)
-
-struct AcedRecord {
-    AcedRecord* rbnext;
-    short restype;
-    RecordValue resval;
-};
-
-namespace rt {
-constexpr short REAL = 5001, POINT = 5002, SHORT = 5003, STR = 5005, ENAME = 5006, POINT3D = 5009,
-                LONG = 5010, LB = 5016, LE = 5017, DOTE = 5018, NIL = 5019, T = 5021;
-// Values the plug-in's interface has no code for reach it under codes of the host's own.
-constexpr short SYM = 5030, FUNC = 5031;
-constexpr int NORM = 5100, ERROR = -5001;
-} // namespace rt
 
 // Host memory: every record and text handed out is registered, every release checked.
 void* allocRecord(std::size_t size);
@@ -56,7 +26,7 @@ template <class R> R* newRecord(short type) {
 template <class R> void releaseChain(R* chain) {
     while (chain) {
         R* next = chain->rbnext;
-        if (chain->restype == rt::STR && chain->resval.rstring) releaseText(chain->resval.rstring);
+        if (chain->restype == RTSTR && chain->resval.rstring) releaseText(chain->resval.rstring);
         releaseRecord(chain);
         chain = next;
     }
@@ -88,46 +58,46 @@ template <class R> class ChainBuilder {
 template <class R> void encodeValue(ChainBuilder<R>& out, const Value& v) {
     using lisp::Kind;
     if (!v) {
-        out.add(rt::NIL);
+        out.add(RTNIL);
         return;
     }
     switch (v->kind) {
     case Kind::Int: {
         std::int32_t n = lisp::intOf(v);
         if (n >= -32768 && n <= 32767)
-            out.add(rt::SHORT)->resval.rint = static_cast<short>(n);
+            out.add(RTSHORT)->resval.rint = static_cast<short>(n);
         else
-            out.add(rt::LONG)->resval.rlong = n;
+            out.add(RTLONG)->resval.rlong = n;
         break;
     }
-    case Kind::Real: out.add(rt::REAL)->resval.rreal = lisp::realOf(v); break;
-    case Kind::Str: out.add(rt::STR)->resval.rstring = copyText(lisp::strOf(v).c_str()); break;
+    case Kind::Real: out.add(RTREAL)->resval.rreal = lisp::realOf(v); break;
+    case Kind::Str: out.add(RTSTR)->resval.rstring = copyText(lisp::strOf(v).c_str()); break;
     case Kind::Ename: {
         std::uint64_t id = static_cast<const lisp::Ename&>(*v).id;
-        R* r = out.add(rt::ENAME);
+        R* r = out.add(RTENAME);
         r->resval.rlname[0] = static_cast<std::int32_t>(id & 0xffffffffu);
         r->resval.rlname[1] = static_cast<std::int32_t>(id >> 32);
         break;
     }
     case Kind::Sym:
         if (v == lisp::T())
-            out.add(rt::T);
+            out.add(RTT);
         else
-            out.add(rt::SYM)->resval.rstring = nullptr;
+            out.add(hostSymbolType)->resval.rstring = nullptr;
         break;
     case Kind::Cons: {
-        out.add(rt::LB);
+        out.add(RTLB);
         const Value* p = &v;
         for (; lisp::is(*p, Kind::Cons); p = &lisp::cdr(*p))
             encodeValue(out, lisp::car(*p));
         if (*p) {
-            out.add(rt::DOTE);
+            out.add(RTDOTE);
             encodeValue(out, *p);
         }
-        out.add(rt::LE);
+        out.add(RTLE);
         break;
     }
-    default: out.add(rt::FUNC); break;
+    default: out.add(hostFunctionType); break;
     }
 }
 
@@ -148,32 +118,32 @@ template <class R> bool decodeItem(const R*& p, Value& out) {
     const R* r = p;
     p = p->rbnext;
     switch (r->restype) {
-    case rt::REAL: out = lisp::makeReal(r->resval.rreal); return true;
-    case rt::SHORT: out = lisp::makeInt(r->resval.rint); return true;
-    case rt::LONG: out = lisp::makeInt(r->resval.rlong); return true;
-    case rt::STR: out = lisp::makeStr(r->resval.rstring ? r->resval.rstring : ""); return true;
-    case rt::ENAME:
+    case RTREAL: out = lisp::makeReal(r->resval.rreal); return true;
+    case RTSHORT: out = lisp::makeInt(r->resval.rint); return true;
+    case RTLONG: out = lisp::makeInt(r->resval.rlong); return true;
+    case RTSTR: out = lisp::makeStr(r->resval.rstring ? r->resval.rstring : ""); return true;
+    case RTENAME:
         out = lisp::makeEname(
             static_cast<std::uint32_t>(r->resval.rlname[0]) |
             static_cast<std::uint64_t>(static_cast<std::uint32_t>(r->resval.rlname[1])) << 32);
         return true;
-    case rt::NIL: out = nullptr; return true;
-    case rt::T: out = lisp::T(); return true;
-    case rt::POINT:
-    case rt::POINT3D: {
+    case RTNIL: out = nullptr; return true;
+    case RTT: out = lisp::T(); return true;
+    case RTPOINT:
+    case RT3DPOINT: {
         lisp::ListBuilder pt;
-        for (int i = 0; i < (r->restype == rt::POINT ? 2 : 3); ++i)
+        for (int i = 0; i < (r->restype == RTPOINT ? 2 : 3); ++i)
             pt.add(lisp::makeReal(r->resval.rpoint[i]));
         out = pt.take();
         return true;
     }
-    case rt::LB: {
+    case RTLB: {
         lisp::ListBuilder items;
-        while (p && p->restype != rt::LE) {
-            if (p->restype == rt::DOTE) {
+        while (p && p->restype != RTLE) {
+            if (p->restype == RTDOTE) {
                 p = p->rbnext;
                 Value tail;
-                if (!decodeItem(p, tail) || !p || p->restype != rt::LE) return false;
+                if (!decodeItem(p, tail) || !p || p->restype != RTLE) return false;
                 items.dot(std::move(tail));
                 break;
             }

@@ -3,10 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace biniotest {
@@ -75,20 +72,8 @@ std::string notOpen(const std::string& usage) {
     return usage + " file was not open\n";
 }
 
-void BinioTest::SetUp() {
-    orbtest::PluginTest::SetUp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "binio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-}
-
-void BinioTest::TearDown() {
-    orbtest::PluginTest::TearDown();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-}
-
 std::string BinioTest::path(const std::string& name) const {
-    return dir_ + "/" + name;
+    return scratch_.native(name);
 }
 
 std::string BinioTest::lispPath(const std::string& name) const {
@@ -100,12 +85,11 @@ void BinioTest::writeFile(const std::string& name, const std::string& bytes) con
 }
 
 std::string BinioTest::readFile(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return scratch_.read(name);
 }
 
 bool BinioTest::exists(const std::string& name) const {
-    return std::filesystem::exists(path(name));
+    return scratch_.exists(name);
 }
 
 int BinioTest::open(const std::string& name, const std::string& mode) {

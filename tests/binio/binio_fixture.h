@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/plugin.h"
+#include "tests/support/scratch.h"
 
 #include <string>
 #include <vector>
@@ -34,9 +35,6 @@ struct Step {
 
 class BinioTest : public orbtest::PluginTest {
   protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // A name in the scratch directory, and the same as a Lisp string.
     std::string path(const std::string& name) const;
     std::string lispPath(const std::string& name) const;
@@ -54,7 +52,7 @@ class BinioTest : public orbtest::PluginTest {
     void run(const std::vector<Step>& steps, int handle);
 
   private:
-    std::string dir_;
+    orbtest::Scratch scratch_;
 };
 
 } // namespace biniotest

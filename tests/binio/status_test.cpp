@@ -1,5 +1,5 @@
-// The handlers' own statuses, which the entry point folds into kRetOK and kRetError: BINIO
-// compiled into the test and hosted in-process, each handler run as the body of a probe
+// The handlers' own statuses, as the host sees them when it calls a registered handler:
+// BINIO compiled into the test and hosted in-process, each handler run as the body of a probe
 // function. RTCAN after a user break in binio-fputreal, RSRSLT with no value where a reader
 // or the character stream ends a bad handle normally, RSERR elsewhere.
 #include "args/args.h"
@@ -9,14 +9,13 @@
 #include "lisphost/reader.h"
 #include "platform/sys.h"
 #include "tests/support/probe.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -32,20 +31,13 @@ struct Outcome {
 
 class Status : public orbtest::ProbeTest {
   protected:
-    std::string dir;
+    orbtest::Scratch scratch;
 
-    void SetUp() override {
-        orbtest::ProbeTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "binio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
     void TearDown() override {
         sys::restoreAll();
         lisphost::setBreak(false);
         run(binio_fcloseall, "");
         orbtest::ProbeTest::TearDown();
-        std::filesystem::remove_all(dir);
     }
 
     // Runs a handler with arguments read from text.
@@ -55,11 +47,8 @@ class Status : public orbtest::ProbeTest {
         return {r.status, c.hasValue, c.hasValue ? lisp::prin1(c.value) : "<void>", r.screen};
     }
 
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string file(const std::string& name) const { return scratch.native(name); }
+    std::string readFile(const std::string& name) const { return scratch.read(name); }
     // A handle of the test's own runtime, through binio-fopen.
     int open(const std::string& name, const std::string& bytes, const std::string& mode) {
         std::ofstream(file(name), std::ios::binary) << bytes;
@@ -111,8 +100,8 @@ struct StatusCase {
     std::string value = "<void>";
 };
 
-// What each handler returns, by the Parts' failure rules, on a handle that is not open (250)
-// and on argument errors.
+// What each handler returns on a handle that is not open (250) and on argument errors, with
+// the rows where BINIO ends such a call normally, and at the end of a file.
 TEST_F(Status, HandlerStatuses) {
     const StatusCase cases[] = {
         {binio_fclose, "fclose", "250", RSERR},

@@ -4,6 +4,7 @@
 #include "args/args.h"
 #include "core/core.h"
 #include "lisphost/host.h"
+#include "lisphost/layout.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
 #include "tests/support/probe.h"
@@ -37,9 +38,21 @@ std::string errnoText() {
     return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*"));
 }
 
+std::string typeName(int type) {
+    switch (type) {
+    case RTSHORT: return "RTSHORT";
+    case RTSTR: return "RTSTR";
+    case RTLB: return "RTLB";
+    case RTNIL: return "RTNIL";
+    case RTT: return "RTT";
+    case lisphost::hostSymbolType: return "symbol";
+    default: return std::to_string(type);
+    }
+}
+
 // What follows the cursor, as the record type of the current argument and its number.
 std::string cursorText() {
-    std::string type = argCursor.current ? std::to_string(argCursor.current->restype) : "none";
+    std::string type = argCursor.current ? typeName(argCursor.current->restype) : "none";
     return type + "#" + std::to_string(argCursor.number);
 }
 
@@ -64,42 +77,42 @@ const ReaderCase readerCases[] = {
     {"65537", Short, 0, 1, "1", "", "none#2"},
     {"70000.0", Short, 0, 1, "4464", "", "none#2"},
     {"-3.9", Short, 0, 1, "-3", "", "none#2"},
-    {"3.9 \"x\"", Short, 0, 1, "3", "", "5005#2"},
+    {"3.9 \"x\"", Short, 0, 1, "3", "", "RTSTR#2"},
     {"", Short, 0, 0, "-", " bad 1-th argument type:  no integer\n", "none#1"},
-    {"\"x\"", Short, 0, 0, "-", " bad 1-th argument type:  no integer\n", "5005#1"},
-    {"\"x\"", Short, 1, 0, "-", "", "5005#1"},
+    {"\"x\"", Short, 0, 0, "-", " bad 1-th argument type:  no integer\n", "RTSTR#1"},
+    {"\"x\"", Short, 1, 0, "-", "", "RTSTR#1"},
     {"3000000000.0", Long, 0, 1, "-1294967296", "", "none#2"},
     {"1e30", Long, 0, 1, "0", "", "none#2"},
     {"-70000", Long, 0, 1, "-70000", "", "none#2"},
     {"", Long, 0, 0, "0", " bad 1-th argument type:  no integer\n", "none#1"},
-    {"\"x\"", Long, 0, 0, "0", " bad 1-th argument type:  no long integer\n", "5005#1"},
-    {"(1)", Long, 1, 0, "0", "", "5016#1"},
+    {"\"x\"", Long, 0, 0, "0", " bad 1-th argument type:  no long integer\n", "RTSTR#1"},
+    {"(1)", Long, 1, 0, "0", "", "RTLB#1"},
     {"70000", Int, 0, 1, "70000", "", "none#2"},
-    {"nil", Int, 0, 0, "-", " bad 1-th argument type:  no integer\n", "5019#1"},
+    {"nil", Int, 0, 0, "-", " bad 1-th argument type:  no integer\n", "RTNIL#1"},
     // Reals.
     {"2", Real, 0, 1, "2.0", "", "none#2"},
     {"-70000", Real, 0, 1, "-70000.0", "", "none#2"},
     {"2.5", Real, 0, 1, "2.5", "", "none#2"},
     {"", Real, 0, 0, "-", " bad 1-th argument type:  no real\n", "none#1"},
-    {"\"2.5\"", Real, 0, 0, "-", " bad 1-th argument type:  no real\n", "5005#1"},
+    {"\"2.5\"", Real, 0, 0, "-", " bad 1-th argument type:  no real\n", "RTSTR#1"},
     // Strings.
-    {"\"abc\" 1", String, 0, 1, "\"abc\"", "", "5003#2"},
+    {"\"abc\" 1", String, 0, 1, "\"abc\"", "", "RTSHORT#2"},
     {"", String, 0, 0, "-", " bad 1-th argument type:  no string\n", "none#1"},
-    {"1", String, 0, 0, "-", " bad 1-th argument type:  no string\n", "5003#1"},
-    {"sym", String, 1, 0, "-", "", "5030#1"},
+    {"1", String, 0, 0, "-", " bad 1-th argument type:  no string\n", "RTSHORT#1"},
+    {"sym", String, 1, 0, "-", "", "symbol#1"},
     // Booleans: nil, or a list (stepping to the first RTLE), anything else is true but refused.
-    {"nil 1", Bool, 0, 1, "0", "", "5003#2"},
-    {"(1 2) 3", Bool, 0, 1, "1", "", "5003#2"},
+    {"nil 1", Bool, 0, 1, "0", "", "RTSHORT#2"},
+    {"(1 2) 3", Bool, 0, 1, "1", "", "RTSHORT#2"},
     {"(1 2)", Bool, 0, 1, "1", "", "none#2"},
-    {"((1) 2) 3", Bool, 0, 1, "1", "", "5003#2"},
-    {"T", Bool, 0, 0, "1", " bad 1-th argument type:  no boolean lisp value provided\n", "5021#1"},
-    {"T", Bool, 1, 0, "1", "", "5021#1"},
-    {"5", Bool, 1, 0, "1", "", "5003#1"},
+    {"((1) 2) 3", Bool, 0, 1, "1", "", "RTSHORT#2"},
+    {"T", Bool, 0, 0, "1", " bad 1-th argument type:  no boolean lisp value provided\n", "RTT#1"},
+    {"T", Bool, 1, 0, "1", "", "RTT#1"},
+    {"5", Bool, 1, 0, "1", "", "RTSHORT#1"},
     {"", Bool, 0, 0, "-", " bad 1-th argument type:  no boolean lisp value provided\n", "none#1"},
     // Entering a list: the number stays, current is the first element.
-    {"(7 8)", ListOpen, 0, 1, "-", "", "5003#1"},
-    {"nil", ListOpen, 0, 0, "-", " bad 1-th argument type:  no not-empty list\n", "5019#1"},
-    {"7", ListOpen, 1, 0, "-", "", "5003#1"},
+    {"(7 8)", ListOpen, 0, 1, "-", "", "RTSHORT#1"},
+    {"nil", ListOpen, 0, 0, "-", " bad 1-th argument type:  no not-empty list\n", "RTNIL#1"},
+    {"7", ListOpen, 1, 0, "-", "", "RTSHORT#1"},
     {"", ListOpen, 0, 0, "-", " bad 1-th argument type:  no not-empty list\n", "none#1"},
 };
 

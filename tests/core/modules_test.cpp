@@ -1,6 +1,7 @@
 // A deliverable as the host sees it: the functions it defines, the messages it answers,
 // the version symbols and *MODULES* it keeps, the names it imports and the version
 // information it carries.
+#include "host/codes.h"
 #include "tests/support/plugin.h"
 
 #include <dlfcn.h>
@@ -27,14 +28,7 @@ int send(lisphost::App* app, int message) {
     return lisphost::sendMessage(app, message);
 }
 
-enum {
-    kInitAppMsg = 1,
-    kUnloadAppMsg = 2,
-    kLoadDwgMsg = 3,
-    kUnloadDwgMsg = 4,
-    kInvkSubrMsg = 5,
-    kEndMsg = 7
-};
+using namespace AcRx;
 
 const char* const allModules =
     R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS"))";
@@ -158,7 +152,7 @@ TEST_P(Deliverable, LoadAnnouncesEveryModule) {
         orbtest::Reply r = call(v.function, "1 \"ignored\"");
         EXPECT_TRUE(r.ok());
         EXPECT_EQ(r.printed(), v.value) << v.function;
-        EXPECT_EQ(r.resultType, 5001) << v.function;
+        EXPECT_EQ(r.resultType, RTREAL) << v.function;
     }
 }
 
@@ -192,7 +186,7 @@ TEST_P(Deliverable, UnloadAppMessageAloneLeavesFunctionsDefined) {
 }
 
 TEST_P(Deliverable, OtherMessagesAnswerOk) {
-    for (int message : {int(kInitAppMsg), 6, 0, 42, -1})
+    for (int message : {int(kInitAppMsg), int(kCfgMsg), int(kNullMsg), 42, -1})
         EXPECT_EQ(send(app, message), 0) << message;
 }
 
@@ -232,16 +226,39 @@ TEST_P(Deliverable, NamesPutThereByLispCodeAreKept) {
     }
 }
 
-TEST_P(Deliverable, NonexistentFunctionCodeFails) {
-    std::vector<int> codes = {-1, 69, 1000};
-    if (release() == 13) codes.push_back(68);
-    for (int code : codes) {
-        lisphost::ExtFunc bogus("BOGUS", app, code);
+// The host calls the registered handlers directly; the entry point still dispatches the
+// invoke message by function code, for a host that calls through it.
+struct MessageCase {
+    int code;
+    const char* args;
+    int answer;
+    const char* value; // prin1 form, "<void>" for no value
+    const char* screen;
+};
+const MessageCase messageCases[] = {
+    {0, "", kRetOK, "0.50006", ""},
+    {35, "", kRetOK, "2.26", ""},
+    {3, "1", kRetOK, "<void>", " no integer\n"},
+    {24, "", kRetOK, "(2 6 1 7601)", ""},
+    {37, "\"x\"", kRetError, "<void>",
+     "(binio-fclose <file>) bad 1-th argument type:  no integer\n"
+     "(binio-fclose <file>) file was not open\n"},
+    {-1, "", kRetError, "<void>", "** Failure: ORBEL: Received nonexistent function code.\n"},
+    {69, "", kRetError, "<void>", "** Failure: ORBEL: Received nonexistent function code.\n"},
+    {1000, "", kRetError, "<void>", "** Failure: ORBEL: Received nonexistent function code.\n"},
+};
+
+TEST_P(Deliverable, InvokeMessageDispatchesByCode) {
+    std::vector<MessageCase> cases(std::begin(messageCases), std::end(messageCases));
+    if (release() == 13)
+        cases.push_back({68, "", kRetError, "<void>",
+                         "** Failure: ORBEL: Received nonexistent function code.\n"});
+    for (const MessageCase& c : cases) {
         lisphost::ScreenCapture screen;
-        lisphost::CallResult r = lisphost::invoke(bogus, nullptr);
-        EXPECT_EQ(r.answer, 3) << code;
-        EXPECT_EQ(screen.text(), "** Failure: ORBEL: Received nonexistent function code.\n")
-            << code;
+        lisphost::CallResult r = lisphost::sendInvoke(app, c.code, lisp::readAll(c.args));
+        EXPECT_EQ(r.answer, c.answer) << c.code;
+        EXPECT_EQ(r.hasValue ? lisp::prin1(r.value) : "<void>", c.value) << c.code;
+        EXPECT_EQ(screen.text(), c.screen) << c.code;
     }
 }
 

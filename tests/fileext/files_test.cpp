@@ -1,5 +1,6 @@
 // File queries and file times: directory and readable tests, size, attributes, times,
 // deletion and the run time; the argument errors of the whole module.
+#include "host/codes.h"
 #include "tests/fileext/fixture.h"
 
 #include "platform/sys.h"
@@ -17,8 +18,7 @@ namespace {
 
 class FileQueries : public FileExt {};
 
-constexpr int kRetError = 3;
-constexpr int RTSHORT = 5003, RTLONG = 5010, RTREAL = 5001;
+using AcRx::kRetError;
 
 struct Case {
     const char* args; // Lisp text; {} stands for the fixture directory

@@ -1,9 +1,5 @@
 #include "tests/fileext/fixture.h"
 
-#include "platform/settings.h"
-
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -35,27 +31,16 @@ double numberOf(const orbtest::Reply& reply) {
     return -1;
 }
 
-void setEnv(const char* name, const char* value) {
+void FileExt::setEnv(const char* name, const char* value) {
     if (value)
-        ::setenv(name, value, 1);
+        scratch.setEnv(name, value);
     else
-        ::unsetenv(name);
-}
-
-void setZone(const char* tz) {
-    setEnv("TZ", tz);
-    ::tzset();
+        scratch.unsetEnv(name);
 }
 
 void FileExt::SetUp() {
     PluginTest::SetUp();
-    platform::setSetting("ORBEL_DRIVES", nullptr);
     setZone("ORB-1");
-    savedDir_ = fs::current_path();
-
-    std::string pattern = (fs::temp_directory_path() / "orbfx.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     writeFile("a.txt", 100);
     writeFile("b.dat", 40000);
     writeFile("noext", 5);
@@ -65,14 +50,6 @@ void FileExt::SetUp() {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directory(root / "sub");
     writeFile("sub/inner.txt", 1);
-}
-
-void FileExt::TearDown() {
-    fs::current_path(savedDir_);
-    platform::resetSettings();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    PluginTest::TearDown();
 }
 
 std::string FileExt::native(std::string_view name) const {

@@ -1,10 +1,12 @@
 // A fixture directory for the FILEEXT tests, made afresh for each test:
 //   .hidden  a.txt (100 bytes)  b.dat (40,000 bytes)  noext  ro.txt (read-only)  sub/inner.txt
 // with the deliverable loaded, TZ fixed at one hour east of UTC without daylight saving,
-// and the default drive mapping (C: is /).
+// and the default drive mapping (C: is /). The directory is the test's scratch directory and
+// its current directory.
 #pragma once
 
 #include "tests/support/plugin.h"
+#include "tests/support/scratch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,13 +24,9 @@ std::string windowsForm(const fs::path& native);
 // The number a reply holds, integer or real.
 double numberOf(const orbtest::Reply& reply);
 
-void setEnv(const char* name, const char* value); // null value unsets
-void setZone(const char* tz);
-
 class FileExt : public orbtest::PluginTest {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
     // A Lisp string literal of a name inside the fixture directory.
     std::string at(std::string_view name) const { return lispString(native(name)); }
@@ -39,11 +37,12 @@ class FileExt : public orbtest::PluginTest {
     // A file of the given size whose bytes are not stored.
     void sparseFile(std::string_view name, std::uintmax_t size) const;
     void setModTime(std::string_view name, long long seconds) const;
+    // For the rest of the test; a null value unsets.
+    void setEnv(const char* name, const char* value);
+    void setZone(const char* tz) { setEnv("TZ", tz); }
 
-    fs::path root;
-
-  private:
-    fs::path savedDir_;
+    orbtest::Scratch scratch;
+    const fs::path& root = scratch.root();
 };
 
 } // namespace fileexttest

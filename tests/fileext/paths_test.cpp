@@ -1,5 +1,6 @@
 // Directories, full and short path names, the current directory, the drives, the BINIO
 // handle test and the system queries.
+#include "host/codes.h"
 #include "tests/fileext/fixture.h"
 
 #include "platform/settings.h"
@@ -11,7 +12,7 @@ namespace {
 
 class Paths : public FileExt {};
 
-constexpr int kRetError = 3;
+using AcRx::kRetError;
 
 std::string quoted(const std::string& text) {
     return lisp::prin1(lisp::makeStr(text));

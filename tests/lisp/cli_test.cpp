@@ -1,5 +1,7 @@
 // The program: options, the deliverable it loads, echo and exit status, plug-in calls that
 // fail, Ctrl-C during a call, unloading at exit, and a terminal session under tmux.
+#include "host/codes.h"
+#include "lisphost/layout.h"
 #include "tests/lisp/run.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,14 @@ const std::string modules =
     R"(("ARXSTUFF" "INIFILE" "RANDOM-ADS" "REGISTRY" "BINIO" "FILEEXT" "ORBLOCAL-ADS" "ORBEL-ADS"))";
 const std::string testApp = "(arxload \"lisptest\")";
 const std::string unloadLines = "lisptest: kUnloadDwgMsg\nlisptest: kUnloadAppMsg\n";
+
+// The printed list of record type codes that lisptest-types answers, and a line feed.
+std::string typeList(std::initializer_list<int> types) {
+    std::string out;
+    for (int t : types)
+        out += (out.empty() ? "(" : " ") + std::to_string(t);
+    return out + ")\n";
+}
 
 struct Case {
     const char* name;
@@ -152,8 +162,27 @@ const Case plugin[] = {
     {"ArgumentsAsRecords",
      {"--no-app", "-e", testApp, "-e",
       "(lisptest-types 1 -32768 32767 32768 -32769 nil t \"s\" 1.5 '(1 (2)) '(a . 2))"},
-     "\"lisptest\"\n(5003 5003 5003 5010 5010 5019 5021 5005 5001 5016 5003 5016 5003 5017 5017 "
-     "5016 5030 5018 5003 5017)\n" +
+     "\"lisptest\"\n" +
+         typeList({RTSHORT,
+                   RTSHORT,
+                   RTSHORT,
+                   RTLONG,
+                   RTLONG,
+                   RTNIL,
+                   RTT,
+                   RTSTR,
+                   RTREAL,
+                   RTLB,
+                   RTSHORT,
+                   RTLB,
+                   RTSHORT,
+                   RTLE,
+                   RTLE,
+                   RTLB,
+                   lisphost::hostSymbolType,
+                   RTDOTE,
+                   RTSHORT,
+                   RTLE}) +
          unloadLines,
      0},
     {"KeptFunctionAfterItsApplicationWent",

@@ -1,6 +1,6 @@
 // The C runtime's calls on file names: _stat, remove, _mkdir, _rmdir, _fullpath.
 #include "platform/crt.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 namespace {
+
+using orbtest::Scratch;
 
 using namespace crt;
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The C runtime's descriptor I/O: the Windows mode table, its own descriptor table, seeking.
 #include "platform/crt.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+
+using orbtest::Scratch;
 
 using namespace crt;
 

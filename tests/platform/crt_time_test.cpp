@@ -1,12 +1,14 @@
 // The C runtime's clock and local time.
 #include "platform/crt.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
+
+using orbtest::Scratch;
 
 struct Calendar {
     int year, month, day, hour, minute, second, isdst;

@@ -3,7 +3,7 @@
 // and the runtime's error texts.
 #include "platform/crt.h"
 #include "platform/win32.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using orbtest::Scratch;
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include "platform/crt.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using orbtest::Scratch;
 
 // Replaces a call until the fixture puts every call back.
 template <class F> void replace(const char* name, F* function) {

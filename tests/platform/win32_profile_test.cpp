@@ -3,8 +3,8 @@
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
-#include "tests/platform/scratch.h"
 #include "tests/support/ini_shapes.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using orbtest::Scratch;
 
 using namespace win32;
 namespace fs = std::filesystem;

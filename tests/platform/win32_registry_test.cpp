@@ -5,7 +5,7 @@
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using orbtest::Scratch;
 
 using namespace win32;
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The Windows API stand-in: attributes, file search, short names, current directory, drives.
 #include "platform/win32.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using orbtest::Scratch;
 
 using namespace win32;
 namespace fs = std::filesystem;

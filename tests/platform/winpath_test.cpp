@@ -1,12 +1,14 @@
 // The Windows path view: drive mapping, current drive, textual resolution.
 #include "platform/winpath.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
+
+using orbtest::Scratch;
 
 // The C: form of a Linux path under the default mapping.
 std::string onC(std::string native) {

@@ -9,13 +9,15 @@ std::string deliverable(int release) {
 Reply call(const std::string& name, const std::string& args) {
     lisphost::ScreenCapture screen;
     lisphost::CallResult r = lisphost::invoke(name, lisp::readAll(args));
-    return Reply{r.answer, r.hasValue, r.value, screen.take(), r.resultType};
+    return Reply{r.answer, r.hasValue, r.value, screen.take(), r.resultType, r.status};
 }
 
-std::string orbErrno() { return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*")); }
+std::string orbErrno() {
+    return lisp::prin1(lisp::symbolValue("*ORB-ERRNO*"));
+}
 
 void PluginTest::SetUp() {
-    before_ = lisphost::accounting();
+    accounting_.begin();
     std::string error;
     lisphost::ScreenCapture quiet;
     app = lisphost::loadApp(deliverable(release()), &error);
@@ -28,10 +30,7 @@ void PluginTest::TearDown() {
         lisphost::unloadApp(app);
     }
     lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
-    lisphost::Accounting after = lisphost::accounting();
-    EXPECT_EQ(after.records, before_.records) << "records left over";
-    EXPECT_EQ(after.texts, before_.texts) << "texts left over";
-    EXPECT_EQ(after.faults, 0) << "releases of foreign memory";
+    accounting_.check();
 }
 
 std::string releaseName(const ::testing::TestParamInfo<int>& info) {

@@ -5,6 +5,7 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
+#include "tests/support/accounting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,16 @@ namespace orbtest {
 // The file of a deliverable in the build tree: orbel13.arx, orbel14.arx, orbel15.arx.
 std::string deliverable(int release);
 
-// What one call gave: the entry point's answer, the result (printed in prin1 form, or
-// "<void>" for the void result) and what the call showed on the text screen.
+// What one call gave: kRetOK when it gives its value, else kRetError; the result (printed in
+// prin1 form, or "<void>" for the void result); what the call showed on the text screen;
+// and the handler's own status.
 struct Reply {
     int answer = 0;
     bool hasValue = false;
     lisp::Value value;
     std::string screen;
-    int resultType = 0; // the record type of the result: RTSHORT 5003, RTLONG 5010, ...
+    int resultType = 0; // the record type of the result: RTSHORT, RTLONG, ...
+    int status = 0;     // RSRSLT, RSERR, RTCAN or RTERROR
     std::string printed() const { return hasValue ? lisp::prin1(value) : "<void>"; }
     bool ok() const { return answer == 0; }
 };
@@ -44,7 +47,7 @@ class PluginTest : public ::testing::TestWithParam<int> {
     lisphost::App* app = nullptr;
 
   private:
-    lisphost::Accounting before_;
+    AccountingGuard accounting_;
 };
 
 std::string releaseName(const ::testing::TestParamInfo<int>& info);

@@ -6,14 +6,29 @@
 namespace orbtest {
 namespace {
 
-std::function<int()> handler;
-int status = 0;
+std::function<int()> body;
+
+int probe() {
+    return body ? body() : RSERR;
+}
 
 int probeEntry(int message, void*) {
-    if (message == AcRx::kLoadDwgMsg) acedDefun("probe", 0);
-    if (message != AcRx::kInvkSubrMsg) return AcRx::kRetOK;
-    status = handler();
-    return status == RSRSLT ? AcRx::kRetOK : AcRx::kRetError;
+    switch (message) {
+    case AcRx::kLoadDwgMsg:
+        acedDefun("probe", 0);
+        acedRegFunc(probe, 0);
+        acedDefun("probe-message", 1);
+        break;
+    case AcRx::kUnloadDwgMsg:
+        acedUndef("probe", 0);
+        acedUndef("probe-message", 1);
+        break;
+    case AcRx::kInvkSubrMsg:
+        if (acedGetFunCode() != 1) return AcRx::kRetError;
+        return probe() == RSRSLT ? AcRx::kRetOK : AcRx::kRetError;
+    default: break;
+    }
+    return AcRx::kRetOK;
 }
 
 } // namespace
@@ -22,16 +37,19 @@ lisphost::App* attachProbe(const std::string& name) {
     return lisphost::attachApp(name, probeEntry, 15, nullptr);
 }
 
-ProbeRun runProbe(std::function<int()> body, const std::string& args) {
-    handler = std::move(body);
-    status = 0;
+void setProbeBody(std::function<int()> handler) {
+    body = std::move(handler);
+}
+
+ProbeRun runProbe(std::function<int()> handler, const std::string& args) {
+    setProbeBody(std::move(handler));
     lisphost::ScreenCapture screen;
     lisphost::CallResult r = lisphost::invoke("probe", lisp::readAll(args));
-    return ProbeRun{status, r, screen.take()};
+    return ProbeRun{r.status, r, screen.take()};
 }
 
 void ProbeTest::SetUp() {
-    before_ = lisphost::accounting();
+    accounting_.begin();
     app = attachProbe("PROBE.ARX");
     ASSERT_NE(app, nullptr);
     lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
@@ -39,11 +57,9 @@ void ProbeTest::SetUp() {
 
 void ProbeTest::TearDown() {
     lisphost::unloadApp(app);
+    setProbeBody(nullptr);
     lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
-    lisphost::Accounting after = lisphost::accounting();
-    EXPECT_EQ(after.records, before_.records) << "records left over";
-    EXPECT_EQ(after.texts, before_.texts) << "texts left over";
-    EXPECT_EQ(after.faults, 0) << "releases of foreign memory";
+    accounting_.check();
 }
 
 } // namespace orbtest

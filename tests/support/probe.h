@@ -1,10 +1,12 @@
 // Test support: an application linked into the test itself, for code compiled into the test
-// (the 2000 record layout). It defines one function, "probe", whose handler each test sets;
-// the handler's own status is kept, as the entry point folds RSERR and RTCAN alike into
-// kRetError.
+// (the 2000 record layout). It defines two functions whose handler each test sets: "probe",
+// whose handler it registers, so that the host calls it directly and sees its status, and
+// "probe-message", which the host reaches through the invoke message, whose answer folds
+// RSERR, RTCAN and RTERROR alike into kRetError.
 #pragma once
 
 #include "lisphost/host.h"
+#include "tests/support/accounting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,16 @@ namespace orbtest {
 // answers).
 lisphost::App* attachProbe(const std::string& name);
 
+// Sets the body of both probe functions.
+void setProbeBody(std::function<int()> body);
+
 struct ProbeRun {
-    int status = 0; // what the handler returned
+    int status = 0; // what the handler returned, as the host saw it
     lisphost::CallResult result;
     std::string screen;
 };
 
-// Runs a handler as the probe's body, with arguments read from text.
+// Runs a handler as the body of "probe", with arguments read from text.
 ProbeRun runProbe(std::function<int()> handler, const std::string& args = "");
 
 // Attaches the probe for each test and detaches it after, checking that nothing the host
@@ -35,7 +40,7 @@ class ProbeTest : public ::testing::Test {
     lisphost::App* app = nullptr;
 
   private:
-    lisphost::Accounting before_;
+    AccountingGuard accounting_;
 };
 
 } // namespace orbtest

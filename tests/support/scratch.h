@@ -1,12 +1,15 @@
-// A scratch directory for one test: the test runs inside it, and the process's current
-// directory, the environment variables and the platform's settings the test changes are put
-// back afterwards. Every test starts with the default drives (ORBEL_DRIVES unset).
+// A scratch directory for one test, shared by every suite: made afresh under the system's
+// temporary directory, entered, and removed with all it holds at the end, when the process's
+// current directory, the environment variables and the platform's settings the test changed
+// are put back. Every test starts with the default drives (ORBEL_DRIVES unset).
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+
+namespace orbtest {
 
 class Scratch {
   public:
@@ -22,7 +25,9 @@ class Scratch {
     void makeFile(const std::string& rel, const std::string& content = "");
     void makeDir(const std::string& rel);
     std::string read(const std::string& rel) const;
+    bool exists(const std::string& rel) const;
     void chdir(const std::string& rel = "") const;
+    // The environment for the rest of the test; TZ takes effect at once.
     void setEnv(const char* name, const std::string& value);
     void unsetEnv(const char* name);
     // A platform setting (ORBEL_DRIVES ...), as the stand-ins read it.
@@ -35,3 +40,5 @@ class Scratch {
     std::filesystem::path oldCwd_;
     std::map<std::string, std::optional<std::string>> oldEnv_;
 };
+
+} // namespace orbtest

@@ -1,16 +1,19 @@
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 #include "platform/settings.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
+namespace orbtest {
+
 Scratch::Scratch() : oldCwd_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "orbel-platform-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "orbel-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = fs::canonical(pattern);
     fs::current_path(root_);
@@ -18,7 +21,8 @@ Scratch::Scratch() : oldCwd_(fs::current_path()) {
 }
 
 Scratch::~Scratch() {
-    fs::current_path(oldCwd_);
+    std::error_code ec;
+    fs::current_path(oldCwd_, ec);
     platform::resetSettings();
     for (const auto& [name, value] : oldEnv_) {
         if (value)
@@ -26,7 +30,12 @@ Scratch::~Scratch() {
         else
             ::unsetenv(name.c_str());
     }
-    std::error_code ec;
+    if (oldEnv_.contains("TZ")) ::tzset();
+    // A test may have taken the owner's rights from what it made.
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+        if (it->is_directory(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);
 }
@@ -47,6 +56,11 @@ std::string Scratch::read(const std::string& rel) const {
     return text.str();
 }
 
+bool Scratch::exists(const std::string& rel) const {
+    std::error_code ec;
+    return fs::exists(root_ / rel, ec);
+}
+
 void Scratch::chdir(const std::string& rel) const {
     fs::current_path(root_ / rel);
 }
@@ -60,13 +74,17 @@ void Scratch::remember(const char* name) {
 void Scratch::setEnv(const char* name, const std::string& value) {
     remember(name);
     ::setenv(name, value.c_str(), 1);
+    if (std::string_view(name) == "TZ") ::tzset();
 }
 
 void Scratch::unsetEnv(const char* name) {
     remember(name);
     ::unsetenv(name);
+    if (std::string_view(name) == "TZ") ::tzset();
 }
 
 void Scratch::setSetting(const char* name, const std::string& value) {
     platform::setSetting(name, value.c_str());
 }
+
+} // namespace orbtest
