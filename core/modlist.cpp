@@ -7,6 +7,7 @@
 #include "args/args.h"
 #include "arxstuff/module.h"
 #include "binio/module.h"
+#include "core/version.h"
 #include "fileext/module.h"
 #include "inifile/module.h"
 #include "locale/module.h"
@@ -25,8 +26,8 @@ inline constexpr FunctionEntry functions[] = {
     {"orb-print-errno", orb_print_errno},
 };
 
-inline constexpr Module module{"ORBEL-ADS", "*ORBEL-ADS-VERSION*", 0.50006, 0, functions, nullptr,
-                               nullptr};
+inline constexpr Module module{
+    "ORBEL-ADS", "*ORBEL-ADS-VERSION*", ORBEL_VERSION_REAL, 0, functions, nullptr, nullptr};
 
 } // namespace orbel
 

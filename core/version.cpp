@@ -1,5 +1,6 @@
 // The version information each deliverable carries, readable from the file as exported
 // strings (the Windows build carries the same in its version resource, orbel.rc).
+#include "core/version.h"
 #include "host/ads.h"
 
 #define ORBEL_STR2(x) #x
@@ -13,9 +14,9 @@
 #define ORBEL_FILENAME "orbel" ORBEL_STR(ORBEL_RELEASE) ".arx"
 
 extern "C" {
-ORBEL_EXPORT extern const char orbelFileVersion[] = "0.5.0.6";
-ORBEL_EXPORT extern const char orbelProductVersion[] = "0.5.0.6";
-ORBEL_EXPORT extern const char orbelVersionText[] = "0.5.006";
+ORBEL_EXPORT extern const char orbelFileVersion[] = ORBEL_VERSION_DOTTED;
+ORBEL_EXPORT extern const char orbelProductVersion[] = ORBEL_VERSION_DOTTED;
+ORBEL_EXPORT extern const char orbelVersionText[] = ORBEL_VERSION_TEXT;
 ORBEL_EXPORT extern const char orbelProductName[] = "AutoLISP Orbel, External ADS Module";
 ORBEL_EXPORT extern const char orbelFileDescription[] = ORBEL_DESCRIPTION;
 ORBEL_EXPORT extern const char orbelOriginalFilename[] = ORBEL_FILENAME;
