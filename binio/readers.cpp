@@ -105,6 +105,7 @@ int binio_fgetreal() {
 
 // Up to a zero byte or the end of the file; a bad handle ends normally, as in fgetreal.
 int binio_fgets() {
+    // No opening parenthesis: the usage text as it has always printed. Do not add one.
     argBegin("binio-fgets <file>)");
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSRSLT;
@@ -126,6 +127,7 @@ int binio_fgets() {
 // Up to LF, CR LF or a lone CR (on a "Mac" handle CR and LF each end a line); an empty
 // line and the end of the file both give nil.
 int binio_fgetstring() {
+    // No opening parenthesis: the usage text as it has always printed. Do not add one.
     argBegin("binio-fgetstring <file>)");
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;

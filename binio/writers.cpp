@@ -158,6 +158,7 @@ int binio_fputreal() {
 // argument): the string cut or padded with zero bytes. A field is at most 2048 bytes; a
 // size outside 0 to 2048 is refused, so the caller's record layout never silently shifts.
 int binio_fputs() {
+    // No opening parenthesis: the usage text as it has always printed. Do not add one.
     argBegin("binio-fputs <file> <string> [<size>])");
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
@@ -192,6 +193,7 @@ int binio_fputs() {
 }
 
 int binio_fputstring() {
+    // No opening parenthesis: the usage text as it has always printed. Do not add one.
     argBegin("binio-fputstring <file> <string>)");
     int fd;
     if (!takeHandle(&fd, ERR_NOT_OPEN)) return RSERR;
