@@ -1,6 +1,7 @@
 // Unbuffered writing: 100,000 single bytes with binio-fputc through the whole host path
-// (invoke message, dispatch, argument cursor, handle test, write) beside a bare write loop
-// of the same bytes. Prints the ratio plug-in / bare loop (goal <= 1.3).
+// (argument chain, the registered handler called directly, argument cursor, handle test,
+// write) beside a bare write loop of the same bytes. Prints the ratio plug-in / bare loop
+// (goal <= 1.1).
 #include "bench/support.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
 
     double plugin = reporter.times["BM_PluginFputc"], bare = reporter.times["BM_BareWrite"];
     if (plugin > 0 && bare > 0)
-        std::printf("binio-fputc / bare write, 100,000 bytes: %.2f (goal <= 1.3)\n", plugin / bare);
+        std::printf("binio-fputc / bare write, 100,000 bytes: %.2f (goal <= 1.1)\n", plugin / bare);
     benchmark::Shutdown();
     return 0;
 }

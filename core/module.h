@@ -1,6 +1,6 @@
 // What a module is to the core: one constant description that the module's own header
 // defines (its name, version symbol and version, its function entries in code order, and its
-// load and unload steps). core/functable.cpp lays the modules' entries end to end into the
+// load and unload steps). core/modlist.cpp lays the modules' entries end to end into the
 // function table and checks at compile time that every module starts at its code.
 #pragma once
 

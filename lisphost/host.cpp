@@ -86,7 +86,7 @@ namespace {
 // Whatever the application left defined can no longer be called; then it goes.
 void release(App* app) {
     for (const auto& [code, def] : app->defined) {
-        Value sym = lisp::intern(def.name);
+        Value sym = lisp::intern(def->name);
         const Value& v = lisp::symOf(sym).value;
         if (lisp::is(v, lisp::Kind::Exrxsubr) && static_cast<const ExtFunc&>(*v).app == app)
             lisp::symOf(sym).value = nullptr;
@@ -196,11 +196,12 @@ int defineFunction(const char* name, int code) {
         if (app->clash.empty()) app->clash = upper;
         return 0;
     }
-    lisp::symOf(sym).value = std::make_shared<ExtFunc>(upper, app, code, app->release);
-    // A name defined again under its code keeps the handler registered for it.
-    Definition& def = app->defined[code];
-    if (def.name != upper) def.handler = nullptr;
-    def.name = std::move(upper);
+    // A name defined again under its code keeps its definition, and the handler registered
+    // for it; another name makes a new one, and the old name's values no longer call it.
+    std::shared_ptr<Definition>& def = app->defined[code];
+    if (!def || def->name != upper)
+        def = std::make_shared<Definition>(Definition{app, code, upper, nullptr});
+    lisp::symOf(sym).value = std::make_shared<ExtFunc>(upper, app, code, app->release, def);
     return RTNORM;
 }
 
@@ -223,7 +224,7 @@ int registerHandler(int (*handler)(), int code) {
     if (!app) return RTERROR;
     auto it = app->defined.find(code);
     if (it == app->defined.end()) return RTERROR;
-    it->second.handler = handler;
+    it->second->handler = handler;
     return RTNORM;
 }
 
@@ -237,15 +238,6 @@ std::string ExtFunc::printed() const {
 }
 
 namespace {
-
-// The definition a function value still stands for: its application loaded, its code
-// defined under its name. Null otherwise, and the application is not to be reached.
-const Definition* standing(const ExtFunc& fn) {
-    const auto& apps = state().apps;
-    if (std::find(apps.begin(), apps.end(), fn.app) == apps.end()) return nullptr;
-    auto it = fn.app->defined.find(fn.code);
-    return it != fn.app->defined.end() && it->second.name == fn.name ? &it->second : nullptr;
-}
 
 // One call into an application: the call's code and arguments are the host's answers to
 // acedGetFunCode and acedGetArgs while it runs; a registered handler is called directly,
@@ -273,23 +265,14 @@ CallResult call(App* app, int code, const CallArgs& args, int (*handler)()) {
                       std::move(call.value), call.resultType};
 }
 
-template <class R> void append(void*& head, void*& last, const Value& v) {
-    ChainBuilder<R> out;
-    encodeValue(out, v);
-    R* first = out.take();
-    if (last)
-        static_cast<R*>(last)->rbnext = first;
-    else
-        head = first;
-    R* end = first;
-    while (end->rbnext)
-        end = end->rbnext;
-    last = end;
-}
-
 } // namespace
 
-CallArgs::CallArgs(int release) : packed_(release < 15) {}
+CallArgs::CallArgs(int release) : packed_(release < 15) {
+    if (packed_)
+        tail_ = &head_.ads;
+    else
+        tail_ = &head_.aced;
+}
 
 CallArgs::CallArgs(int release, const Value& list) : CallArgs(release) {
     for (const Value* p = &list; lisp::is(*p, lisp::Kind::Cons); p = &lisp::cdr(*p))
@@ -298,22 +281,32 @@ CallArgs::CallArgs(int release, const Value& list) : CallArgs(release) {
 
 CallArgs::~CallArgs() {
     if (packed_)
-        releaseChain(static_cast<AdsRecord*>(head_));
+        releaseChain(head_.ads);
     else
-        releaseChain(static_cast<AcedRecord*>(head_));
+        releaseChain(head_.aced);
 }
 
+void* CallArgs::chain() const {
+    return packed_ ? static_cast<void*>(head_.ads) : static_cast<void*>(head_.aced);
+}
+
+// What is linked on stays in the chain, so a failure half-way leaves nothing unreleased.
 void CallArgs::add(const Value& v) {
-    if (packed_)
-        append<AdsRecord>(head_, last_, v);
-    else
-        append<AcedRecord>(head_, last_, v);
+    if (packed_) {
+        ChainAppender<AdsRecord> out(static_cast<AdsRecord**>(tail_));
+        encodeValue(out, v);
+        tail_ = out.tail();
+    } else {
+        ChainAppender<AcedRecord> out(static_cast<AcedRecord**>(tail_));
+        encodeValue(out, v);
+        tail_ = out.tail();
+    }
 }
 
 CallResult invoke(const ExtFunc& fn, CallArgs& args) {
-    const Definition* def = standing(fn);
+    std::shared_ptr<Definition> def = fn.definition.lock();
     if (!def) throw NoFunction("no function definition: " + fn.name);
-    return call(fn.app, fn.code, args, def->handler);
+    return call(def->app, def->code, args, def->handler);
 }
 
 CallResult invoke(const ExtFunc& fn, const Value& args) {

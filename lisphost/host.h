@@ -6,6 +6,7 @@
 #include "lisphost/value.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ namespace lisphost {
 using lisp::Value;
 
 struct App;
+struct Definition;
+struct AdsRecord;
+struct AcedRecord;
 
 // ---- Applications -------------------------------------------------------------------------
 
@@ -45,11 +49,13 @@ int appRelease(const App* app);                // what its acrxGetApiVersion ans
 // application is reached.
 struct ExtFunc final : lisp::Object {
     std::string name; // upper case
-    App* app;         // not to be followed unless invoke finds it still loaded
+    App* app;         // not to be followed unless the definition still stands
     int code;
     int release; // its application's, which decides the layout of its argument records
-    ExtFunc(std::string n, App* a, int c, int r)
-        : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c), release(r) {}
+    std::weak_ptr<Definition> definition; // gone once undefined or its application unloaded
+    ExtFunc(std::string n, App* a, int c, int r, std::weak_ptr<Definition> d)
+        : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c), release(r),
+          definition(std::move(d)) {}
     std::string typeName() const override { return "EXRXSUBR"; }
     std::string printed() const override;
 };
@@ -66,13 +72,16 @@ class CallArgs {
     CallArgs(const CallArgs&) = delete;
     CallArgs& operator=(const CallArgs&) = delete;
     void add(const Value& v);
-    void* chain() const { return head_; }
+    void* chain() const;
     bool packed() const { return packed_; }
 
   private:
-    bool packed_;          // releases 13 and 14: the value right after the type code
-    void* head_ = nullptr; // first record, or null for a call without arguments
-    void* last_ = nullptr; // where the next value is linked on
+    bool packed_; // releases 13 and 14: the value right after the type code
+    union {
+        AdsRecord* ads;
+        AcedRecord* aced;
+    } head_{};   // first record, or null for a call without arguments
+    void* tail_; // where the next record is linked on: the head, or the last one's rbnext
 };
 
 struct CallResult {

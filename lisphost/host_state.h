@@ -6,13 +6,17 @@
 #include "lisphost/records.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace lisphost {
 
-// A function an application defined, and the handler it registered for its code.
+// A function an application defined, and the handler it registered for its code. The
+// function values of its name hold it weakly: it stands while its application keeps it.
 struct Definition {
+    App* app;
+    int code;
     std::string name; // upper case
     int (*handler)() = nullptr;
 };
@@ -23,8 +27,8 @@ struct App {
     void* module = nullptr;
     EntryPoint entry = nullptr;
     int release = 0;
-    std::map<int, Definition> defined; // by function code
-    std::string clash;                 // a name another application defines already
+    std::map<int, std::shared_ptr<Definition>> defined; // by function code
+    std::string clash; // a name another application defines already
 };
 
 // The invocation in progress: its function code, its arguments (a chain in the layout of

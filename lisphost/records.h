@@ -34,28 +34,42 @@ template <class R> void releaseChain(R* chain) {
 
 // ---- Values to chains --------------------------------------------------------------------
 
-template <class R> class ChainBuilder {
+// Links new records onto the end of a chain: `tail` is where the next one goes (the head's
+// slot of an empty chain, else the last record's rbnext). The chain stays its owner's.
+template <class R> class ChainAppender {
   public:
+    explicit ChainAppender(R** tail) : tail_(tail) {}
     R* add(short type) {
         R* r = newRecord<R>(type);
         *tail_ = r;
         tail_ = &r->rbnext;
         return r;
     }
+    R** tail() const { return tail_; }
+
+  protected:
+    R** tail_;
+};
+
+// A chain of its own, released with the builder unless taken.
+template <class R> class ChainBuilder : public ChainAppender<R> {
+  public:
+    ChainBuilder() : ChainAppender<R>(&head_) {}
+    ChainBuilder(const ChainBuilder&) = delete;
+    ChainBuilder& operator=(const ChainBuilder&) = delete;
+    ~ChainBuilder() { releaseChain(head_); }
     R* take() {
         R* h = head_;
         head_ = nullptr;
-        tail_ = &head_;
+        this->tail_ = &head_;
         return h;
     }
-    ~ChainBuilder() { releaseChain(head_); }
 
   private:
     R* head_ = nullptr;
-    R** tail_ = &head_;
 };
 
-template <class R> void encodeValue(ChainBuilder<R>& out, const Value& v) {
+template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
     using lisp::Kind;
     if (!v) {
         out.add(RTNIL);
@@ -99,14 +113,6 @@ template <class R> void encodeValue(ChainBuilder<R>& out, const Value& v) {
     }
     default: out.add(hostFunctionType); break;
     }
-}
-
-// Each element of a list becomes one item of the chain, as arguments travel.
-template <class R> R* encodeItems(const Value& list) {
-    ChainBuilder<R> out;
-    for (const Value* p = &list; lisp::is(*p, lisp::Kind::Cons); p = &lisp::cdr(*p))
-        encodeValue(out, lisp::car(*p));
-    return out.take();
 }
 
 // ---- Chains to values --------------------------------------------------------------------

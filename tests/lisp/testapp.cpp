@@ -1,6 +1,7 @@
 // A small application for the command line's tests: functions that fail with an argument
 // report, answer the void result, show how arguments arrive and watch the break flag.
 // Its names clash with no deliverable, so it loads beside one. It tells when it is unloaded.
+// It registers no handlers, so the host calls its functions through the invoke message.
 #include "host/ads.h"
 
 #include <csignal>
