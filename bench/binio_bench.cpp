@@ -3,6 +3,7 @@
 // write) beside a bare write loop of the same bytes. Prints the ratio plug-in / bare loop
 // (goal <= 1.1).
 #include "bench/support.h"
+#include "host/codes.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 
@@ -32,7 +33,7 @@ const lisphost::ExtFunc& function(const char* name) {
 int binioOpen(const std::string& file) {
     lisphost::CallResult r =
         lisphost::invoke(function("binio-fopen"), lisp::readAll("\"" + file + "\" \"w+\""));
-    return r.answer == 0 && lisp::is(r.value, lisp::Kind::Int) ? lisp::intOf(r.value) : -1;
+    return r.status == RSRSLT && lisp::is(r.value, lisp::Kind::Int) ? lisp::intOf(r.value) : -1;
 }
 
 void BM_PluginFputc(benchmark::State& state) {
@@ -49,7 +50,7 @@ void BM_PluginFputc(benchmark::State& state) {
         lisphost::invoke(rewind, handle);
         for (int i = 0; i < bytesPerRun; ++i) {
             lisphost::CallResult r = lisphost::invoke(fputc, args);
-            benchmark::DoNotOptimize(r.answer);
+            benchmark::DoNotOptimize(r.status);
         }
     }
     state.SetItemsProcessed(state.iterations() * bytesPerRun);

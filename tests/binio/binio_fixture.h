@@ -2,6 +2,7 @@
 // BINIO calls checked by value, printed text and status.
 #pragma once
 
+#include "host/codes.h"
 #include "tests/support/plugin.h"
 #include "tests/support/scratch.h"
 
@@ -30,7 +31,7 @@ struct Step {
     std::string args;
     std::string value = "<void>";
     std::string screen = "";
-    int answer = 0;
+    int answer = AcRx::kRetOK;
 };
 
 class BinioTest : public orbtest::PluginTest {

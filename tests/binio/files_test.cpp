@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+using AcRx::kRetError;
+using AcRx::kRetOK;
 using biniotest::notOpen;
 using orbtest::call;
 using orbtest::orbErrno;
@@ -99,7 +101,7 @@ TEST_P(Files, ModesOnAMissingFile) {
     for (std::string mode : {"r", "r+", "Macr"}) {
         SCOPED_TRACE(mode);
         orbtest::Reply r = call("binio-fopen", lispPath("missing") + " \"" + mode + "\"");
-        EXPECT_EQ(r.answer, 3);
+        EXPECT_EQ(r.answer, kRetError);
         EXPECT_EQ(r.screen, couldNotOpen);
         EXPECT_EQ(orbErrno(), "100");
         EXPECT_FALSE(exists("missing"));
@@ -110,7 +112,7 @@ TEST_P(Files, RefusedModesOpenNothingAndSetNoCode) {
     for (std::string mode : {"Mac", "x", "Mb", "", "mac", "MAC", "Ma", "M", "R", "+w"}) {
         SCOPED_TRACE("mode \"" + mode + "\"");
         orbtest::Reply r = call("binio-fopen", lispPath("f") + " \"" + mode + "\"");
-        EXPECT_EQ(r.answer, 3);
+        EXPECT_EQ(r.answer, kRetError);
         EXPECT_EQ(r.screen, invalidMode);
         EXPECT_EQ(orbErrno(), "nil");
         EXPECT_FALSE(exists("f"));
@@ -145,8 +147,8 @@ TEST_P(Files, CloseTwiceReports102) {
     writeFile("f", ten);
     int h = open("f", "r");
     run({{"binio-fclose", "$"},
-         {"binio-fclose", "$", "<void>", notOpen("(binio-fclose <file>)"), 3},
-         {"binio-fgetc", "$", "<void>", notOpen("(binio-fgetc <file>)"), 3}},
+         {"binio-fclose", "$", "<void>", notOpen("(binio-fclose <file>)"), kRetError},
+         {"binio-fgetc", "$", "<void>", notOpen("(binio-fgetc <file>)"), kRetError}},
         h);
     EXPECT_EQ(orbErrno(), "103");
 }
@@ -170,11 +172,11 @@ TEST_P(Files, HostDescriptorsFailTheHandleTest) {
     ASSERT_GE(own, 3);
     const std::string fd = std::to_string(own);
     orbtest::Reply put = call("binio-fputc", fd + " 65");
-    EXPECT_EQ(put.answer, 3);
+    EXPECT_EQ(put.answer, kRetError);
     EXPECT_EQ(put.screen, notOpen("(binio-fputc <file> <byte>|<list-of-bytes>)"));
     EXPECT_EQ(orbErrno(), "103");
     orbtest::Reply shut = call("binio-fclose", fd);
-    EXPECT_EQ(shut.answer, 3);
+    EXPECT_EQ(shut.answer, kRetError);
     EXPECT_EQ(shut.screen, notOpen("(binio-fclose <file>)"));
     EXPECT_EQ(orbErrno(), "102");
     EXPECT_NE(::fcntl(own, F_GETFD), -1);
@@ -243,7 +245,7 @@ TEST_P(Files, UnloadClosesEveryFileBinioOpened) {
     }
     for (int h : {a, c, d}) {
         orbtest::Reply r = call("binio-ftell", std::to_string(h));
-        EXPECT_EQ(r.answer, 3) << h;
+        EXPECT_EQ(r.answer, kRetError) << h;
     }
 }
 
@@ -277,22 +279,23 @@ struct HandleCase {
 
 TEST_P(HandleRule, BadHandlesGiveTheHandleCode) {
     const HandleCase cases[] = {
-        {"binio-fclose", "(binio-fclose <file>)", "$", 102, 3},
-        {"binio-fseek", "(binio-fseek <file> <position> [<start-from>])", "$ 0", 103, 3},
-        {"binio-ftell", "(binio-ftell <file>)", "$", 103, 3},
-        {"binio-rewind", "(binio-rewind <file>)", "$", 103, 3},
-        {"binio-fputc", "(binio-fputc <file> <byte>|<list-of-bytes>)", "$ 1", 103, 3},
-        {"binio-fputint", "(binio-fputint <file> <int>|<list-of-int>)", "$ 1", 103, 3},
-        {"binio-fputlong", "(binio-fputlong <file> <long>|<list-of-long>)", "$ 1", 103, 3},
-        {"binio-fputreal", "(binio-fputreal <file> <real>|<list-of-reals>)", "$ 1.0", 103, 3},
-        {"binio-fputs", "binio-fputs <file> <string> [<size>])", "$ \"a\"", 103, 3},
-        {"binio-fputstring", "binio-fputstring <file> <string>)", "$ \"a\"", 103, 3},
-        {"binio-fgetc", "(binio-fgetc <file>)", "$", 103, 3},
-        {"binio-fgetint", "(binio-fgetint <file>)", "$", 103, 3},
-        {"binio-fgetlong", "(binio-fgetlong <file>)", "$", 103, 3},
-        {"binio-fgetreal", "(binio-fgetreal <file>)", "$", 103, 0},
-        {"binio-fgets", "binio-fgets <file>)", "$", 103, 0},
-        {"binio-fgetstring", "binio-fgetstring <file>)", "$", 103, 3},
+        {"binio-fclose", "(binio-fclose <file>)", "$", 102, kRetError},
+        {"binio-fseek", "(binio-fseek <file> <position> [<start-from>])", "$ 0", 103, kRetError},
+        {"binio-ftell", "(binio-ftell <file>)", "$", 103, kRetError},
+        {"binio-rewind", "(binio-rewind <file>)", "$", 103, kRetError},
+        {"binio-fputc", "(binio-fputc <file> <byte>|<list-of-bytes>)", "$ 1", 103, kRetError},
+        {"binio-fputint", "(binio-fputint <file> <int>|<list-of-int>)", "$ 1", 103, kRetError},
+        {"binio-fputlong", "(binio-fputlong <file> <long>|<list-of-long>)", "$ 1", 103, kRetError},
+        {"binio-fputreal", "(binio-fputreal <file> <real>|<list-of-reals>)", "$ 1.0", 103,
+         kRetError},
+        {"binio-fputs", "binio-fputs <file> <string> [<size>])", "$ \"a\"", 103, kRetError},
+        {"binio-fputstring", "binio-fputstring <file> <string>)", "$ \"a\"", 103, kRetError},
+        {"binio-fgetc", "(binio-fgetc <file>)", "$", 103, kRetError},
+        {"binio-fgetint", "(binio-fgetint <file>)", "$", 103, kRetError},
+        {"binio-fgetlong", "(binio-fgetlong <file>)", "$", 103, kRetError},
+        {"binio-fgetreal", "(binio-fgetreal <file>)", "$", 103, kRetOK},
+        {"binio-fgets", "binio-fgets <file>)", "$", 103, kRetOK},
+        {"binio-fgetstring", "binio-fgetstring <file>)", "$", 103, kRetError},
         {"binio-unread-char", "(binio-unread-char char file)", "65 $", 103, 3, "2"},
     };
     for (const HandleCase& c : cases) {
@@ -342,7 +345,7 @@ TEST_P(HandleRule, OpenAndSeekArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fn + " " + c.args);
         orbtest::Reply r = call(c.fn, c.args);
-        EXPECT_EQ(r.answer, 3);
+        EXPECT_EQ(r.answer, kRetError);
         EXPECT_EQ(r.screen, c.screen);
         EXPECT_EQ(orbErrno(), c.code);
     }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+using AcRx::kRetError;
 using biniotest::gives;
 using orbtest::call;
 using orbtest::orbErrno;
@@ -123,7 +124,7 @@ TEST_P(PairArguments, BadArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fn + " " + c.args);
         orbtest::Reply r = call(c.fn, c.args);
-        EXPECT_EQ(r.answer, 3);
+        EXPECT_EQ(r.answer, kRetError);
         EXPECT_FALSE(r.hasValue);
         EXPECT_EQ(r.screen, c.screen);
         EXPECT_EQ(orbErrno(), c.code);

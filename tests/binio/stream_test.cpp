@@ -1,6 +1,7 @@
 // The character stream: what each call answers and where it leaves the position.
 #include "tests/binio/binio_fixture.h"
 
+using AcRx::kRetError;
 using biniotest::Step;
 using biniotest::unhex;
 using orbtest::call;
@@ -138,16 +139,16 @@ TEST_P(StreamArguments, HandleNotOpenFollowsTheEndOfFileArguments) {
         {"binio-read-char", "250 nil 7", "7"},
         {"binio-read-char", "250 nil 7 T", "7"},
         {"binio-read-char", "250 nil \"x\"", "0"},
-        {"binio-read-char", "250 T 7", "<void>", readUsage + " file was not open\n", 3},
-        {"binio-read-char", "250 (1) 7", "<void>", readUsage + " file was not open\n", 3},
+        {"binio-read-char", "250 T 7", "<void>", readUsage + " file was not open\n", kRetError},
+        {"binio-read-char", "250 (1) 7", "<void>", readUsage + " file was not open\n", kRetError},
         {"binio-read-char", "\"h\"", "<void>", readUsage + " bad 1-th argument type:  no integer\n",
          3},
         {"binio-peek-char", "T 250", "0"},
         {"binio-peek-char", "65 250 nil -3", "-3"},
-        {"binio-peek-char", "(1 2) 250 1", "<void>", peekUsage + " file was not open\n", 3},
+        {"binio-peek-char", "(1 2) 250 1", "<void>", peekUsage + " file was not open\n", kRetError},
         {"binio-peek-char", "nil", "<void>", peekUsage + " bad 2-th argument type:  no integer\n",
          3},
-        {"binio-unread-char", "65 250", "<void>", unreadUsage + " file was not open\n", 3},
+        {"binio-unread-char", "65 250", "<void>", unreadUsage + " file was not open\n", kRetError},
         {"binio-unread-char", "\"a\" 250", "<void>",
          unreadUsage + " bad 1-th argument type:  no integer\n" + unreadUsage +
              " bad 1-th argument type:  no integer\n",

@@ -2,6 +2,7 @@
 // errors; the readers on files made byte by byte; the 2048-byte limit.
 #include "tests/binio/binio_fixture.h"
 
+using AcRx::kRetError;
 using biniotest::hex;
 using biniotest::Step;
 using biniotest::unhex;
@@ -183,7 +184,7 @@ TEST_P(Values, WriterErrors) {
         SCOPED_TRACE("(" + c.fn + " h " + c.args + ")");
         orbtest::Reply r;
         EXPECT_EQ(written("", c.fn, c.args, &r), c.bytes);
-        EXPECT_EQ(r.answer, 3);
+        EXPECT_EQ(r.answer, kRetError);
         EXPECT_EQ(r.screen, c.screen);
         EXPECT_EQ(orbErrno(), c.code);
     }
@@ -195,7 +196,7 @@ TEST_P(Values, BreakStopsFputreal) {
     std::string bytes = written("", "binio-fputreal", "1.0", &r);
     lisphost::setBreak(false);
     EXPECT_EQ(bytes, "");
-    EXPECT_EQ(r.answer, 3);
+    EXPECT_EQ(r.answer, kRetError);
     EXPECT_EQ(r.screen, "");
     EXPECT_EQ(orbErrno(), "nil");
 }
@@ -229,7 +230,7 @@ TEST_P(Values, ReadersStopAt2048) {
     writeFile("f", x2048 + '\0' + x2048 + "yz" + '\0');
     int h = open("f", "r");
     run({{"binio-fgets", "$", "\"" + x2048 + "\""},
-         {"binio-fgets", "$", "<void>", "binio-fgets <file>)" + tooLong, 3},
+         {"binio-fgets", "$", "<void>", "binio-fgets <file>)" + tooLong, kRetError},
          {"binio-ftell", "$", "4098"}, // the 2049th byte is consumed, the rest is not
          {"binio-fgets", "$", "\"z\""}},
         h);
@@ -239,7 +240,7 @@ TEST_P(Values, ReadersStopAt2048) {
     writeFile("f", x2048 + "\r\n" + x2048 + "y\n");
     h = open("f", "r");
     run({{"binio-fgetstring", "$", "\"" + x2048 + "\""},
-         {"binio-fgetstring", "$", "<void>", "binio-fgetstring <file>)" + tooLong, 3},
+         {"binio-fgetstring", "$", "<void>", "binio-fgetstring <file>)" + tooLong, kRetError},
          {"binio-fgetstring", "$", "nil"},
          {"binio-fgetc", "$"}},
         h);

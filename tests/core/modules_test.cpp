@@ -157,37 +157,37 @@ TEST_P(Deliverable, LoadAnnouncesEveryModule) {
 }
 
 TEST_P(Deliverable, UnloadWithdrawsFunctionsSymbolsAndModules) {
-    ASSERT_EQ(send(app, kUnloadDwgMsg), 0);
+    ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
     EXPECT_EQ(printedSymbol("*MODULES*"), "nil");
     for (const auto& v : versions)
         EXPECT_EQ(printedSymbol(v.symbol), "nil") << v.symbol;
     for (const char* name : functionNames)
         EXPECT_EQ(functionOf(name), nullptr) << name;
     // And a new drawing brings everything back.
-    ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+    ASSERT_EQ(send(app, kLoadDwgMsg), kRetOK);
     EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
 }
 
 TEST_P(Deliverable, EndMessageUnloadsLikeUnloadDrawing) {
-    ASSERT_EQ(send(app, kEndMsg), 0);
+    ASSERT_EQ(send(app, kEndMsg), kRetOK);
     EXPECT_EQ(printedSymbol("*MODULES*"), "nil");
     EXPECT_EQ(functionOf("binio-version"), nullptr);
 }
 
 TEST_P(Deliverable, SecondLoadKeepsOneEntryPerModule) {
-    ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+    ASSERT_EQ(send(app, kLoadDwgMsg), kRetOK);
     EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
 }
 
 TEST_P(Deliverable, UnloadAppMessageAloneLeavesFunctionsDefined) {
-    ASSERT_EQ(send(app, kUnloadAppMsg), 0);
+    ASSERT_EQ(send(app, kUnloadAppMsg), kRetOK);
     EXPECT_EQ(call("binio-version").printed(), "2.26");
     EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
 }
 
 TEST_P(Deliverable, OtherMessagesAnswerOk) {
     for (int message : {int(kInitAppMsg), int(kCfgMsg), int(kNullMsg), 42, -1})
-        EXPECT_EQ(send(app, message), 0) << message;
+        EXPECT_EQ(send(app, message), kRetOK) << message;
 }
 
 // Names that Lisp code put into *MODULES* stay behind the ones a load adds, and a name
@@ -215,14 +215,14 @@ const ForeignNames foreignNames[] = {
 
 TEST_P(Deliverable, NamesPutThereByLispCodeAreKept) {
     for (const auto& c : foreignNames) {
-        ASSERT_EQ(send(app, kUnloadDwgMsg), 0);
+        ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
         setSymbolFromText("*MODULES*", c.before);
-        ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+        ASSERT_EQ(send(app, kLoadDwgMsg), kRetOK);
         EXPECT_EQ(printedSymbol("*MODULES*"), c.loaded) << c.before;
-        ASSERT_EQ(send(app, kUnloadDwgMsg), 0);
+        ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
         EXPECT_EQ(printedSymbol("*MODULES*"), c.unloaded) << c.before;
         lisp::setSymbolValue("*MODULES*", nullptr);
-        ASSERT_EQ(send(app, kLoadDwgMsg), 0);
+        ASSERT_EQ(send(app, kLoadDwgMsg), kRetOK);
     }
 }
 

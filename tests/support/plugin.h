@@ -2,6 +2,7 @@
 // way AutoLISP does, with arguments written as Lisp text.
 #pragma once
 
+#include "host/codes.h"
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
@@ -27,7 +28,7 @@ struct Reply {
     int resultType = 0; // the record type of the result: RTSHORT, RTLONG, ...
     int status = 0;     // RSRSLT, RSERR, RTCAN or RTERROR
     std::string printed() const { return hasValue ? lisp::prin1(value) : "<void>"; }
-    bool ok() const { return answer == 0; }
+    bool ok() const { return answer == AcRx::kRetOK; }
 };
 
 // Calls a plug-in function with the arguments read from text: call("binio-fputc", "3 72").
