@@ -39,13 +39,13 @@ int rbEqual(const struct resbuf* a, const struct resbuf* b) {
     case RTSHORT: return a->resval.rint == b->resval.rint;
     case RTLONG: return a->resval.rlong == b->resval.rlong;
     case RTENAME:
-    case 5007: // selection set
+    case RTPICKS:
         return a->resval.rlname[0] == b->resval.rlname[0] &&
                a->resval.rlname[1] == b->resval.rlname[1];
-    case 5002: // 2D point
+    case RTPOINT:
         return a->resval.rpoint[0] == b->resval.rpoint[0] &&
                a->resval.rpoint[1] == b->resval.rpoint[1];
-    case 5009: // 3D point
+    case RT3DPOINT:
         return a->resval.rpoint[0] == b->resval.rpoint[0] &&
                a->resval.rpoint[1] == b->resval.rpoint[1] &&
                a->resval.rpoint[2] == b->resval.rpoint[2];
