@@ -244,16 +244,16 @@ namespace {
 // anything else through the entry point.
 CallResult call(App* app, int code, const CallArgs& args, int (*handler)()) {
     auto& s = state();
-    Call call;
-    call.code = code;
-    call.args = args.chain();
-    call.packed = args.packed();
+    Call running;
+    running.code = code;
+    running.args = args.chain();
+    running.packed = args.packed();
     struct Enter {
         Call*& slot;
         Call* outer;
         ~Enter() { slot = outer; }
     } enter{s.call, s.call};
-    s.call = &call;
+    s.call = &running;
     int status;
     if (handler) {
         Talking talking(app);
@@ -261,8 +261,8 @@ CallResult call(App* app, int code, const CallArgs& args, int (*handler)()) {
     } else {
         status = sendMessage(app, AcRx::kInvkSubrMsg) == AcRx::kRetOK ? RSRSLT : RSERR;
     }
-    return CallResult{status, status == RSRSLT ? AcRx::kRetOK : AcRx::kRetError, call.hasValue,
-                      std::move(call.value), call.resultType};
+    return CallResult{status, status == RSRSLT ? AcRx::kRetOK : AcRx::kRetError, running.hasValue,
+                      std::move(running.value), running.resultType};
 }
 
 } // namespace
@@ -290,7 +290,8 @@ void* CallArgs::chain() const {
     return packed_ ? static_cast<void*>(head_.ads) : static_cast<void*>(head_.aced);
 }
 
-// What is linked on stays in the chain, so a failure half-way leaves nothing unreleased.
+// What is linked on stays in the chain, so a failure half-way (no memory) leaves nothing
+// unreleased; the arguments are then only to be released.
 void CallArgs::add(const Value& v) {
     if (packed_) {
         ChainAppender<AdsRecord> out(static_cast<AdsRecord**>(tail_));
