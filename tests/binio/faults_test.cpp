@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <string>
 
+using AcRx::kRetError;
 using biniotest::Step;
 using orbtest::call;
 using orbtest::orbErrno;
@@ -101,7 +102,7 @@ TEST_P(Faults, AFailedWriteIsReported) {
         lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
         int h = open("out", "w+");
         failWrite(c.bytes.empty() ? 1 : 2);
-        run({{c.fn, c.args, "<void>", c.usage + noSpace, 3}}, h);
+        run({{c.fn, c.args, "<void>", c.usage + noSpace, kRetError}}, h);
         EXPECT_EQ(orbErrno(), "1028");
         failWrite(0);
         close(h);
@@ -156,7 +157,7 @@ TEST_P(Faults, AFailedReadIsReported) {
         writeFile("in", "ab\rcd efgh");
         int h = open("in", "r");
         failRead(c.failing);
-        run({{c.fn, c.args, "<void>", c.usage + ioError, 3}}, h);
+        run({{c.fn, c.args, "<void>", c.usage + ioError, kRetError}}, h);
         EXPECT_EQ(orbErrno(), "1005");
         failRead(0);
         EXPECT_EQ(tell(h), c.after);
@@ -169,7 +170,7 @@ TEST_P(Faults, AnOpenThatFailsIsCode100) {
     writeFile("in", "abc");
     sys::override("open", reinterpret_cast<void*>(openTooMany));
     orbtest::Reply r = call("binio-fopen", lispPath("in"));
-    EXPECT_EQ(r.answer, 3);
+    EXPECT_EQ(r.answer, kRetError);
     EXPECT_EQ(r.screen, "(binio-fopen filename [mode])\n** Failure:  couldn't open file\n");
     EXPECT_EQ(orbErrno(), "100");
     sys::restoreAll();

@@ -1,12 +1,12 @@
 // Every lisphost session in the reference pages, run against the program: a page can never
 // show what the program does not do.
 #include "tests/docs/sessions.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,29 +30,24 @@ std::vector<std::string> pages() {
     return names;
 }
 
-// Each session runs in a directory of its own, which is also drive D: and the home of
+// Each session runs in a scratch directory of its own, which is also drive D: and the home of
 // every store the plug-in keeps (registry, Windows directory), so that what a page shows
-// does not depend on the machine.
+// does not depend on the machine. The program takes them from its environment.
 class Scratch {
   public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "orbel-docs-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : "";
-        setenv("ORBEL_DRIVES", ("D=" + dir_).c_str(), 1);
-        setenv("ORBEL_REGISTRY", (dir_ + "/registry.sqlite3").c_str(), 1);
-        setenv("ORBEL_WINDIR", (dir_ + "/windows").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        setenv("TZ", "UTC", 1);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+    Scratch() : dir_(scratch_.root().string()) {
+        scratch_.setEnv("ORBEL_DRIVES", "D=" + dir_);
+        scratch_.setEnv("ORBEL_REGISTRY", dir_ + "/registry.sqlite3");
+        scratch_.setEnv("ORBEL_WINDIR", dir_ + "/windows");
+        scratch_.setEnv("XDG_DATA_HOME", dir_ + "/data");
+        scratch_.setEnv("LANG", "en_US.UTF-8");
+        scratch_.unsetEnv("LC_ALL");
+        scratch_.setEnv("TZ", "UTC");
     }
     const std::string& dir() const { return dir_; }
 
   private:
+    orbtest::Scratch scratch_;
     std::string dir_;
 };
 
@@ -62,7 +57,6 @@ TEST_P(Page, SessionsShowWhatTheProgramShows) {
     std::string text = readFile(fs::path(DOCS_DIR) / GetParam());
     for (const docstest::Session& session : docstest::sessions(text)) {
         Scratch scratch;
-        ASSERT_FALSE(scratch.dir().empty());
         EXPECT_EQ(docstest::check(session, scratch.dir()), "") << GetParam();
     }
 }

@@ -2,18 +2,16 @@
 // answer, the names answered for empty names, files in the Windows directory, writes that
 // never delete, argument errors; and the program's own command line.
 #include "host/ads.h"
-#include "platform/settings.h"
 #include "tests/lisp/run.h"
 #include "tests/support/ini_shapes.h"
 #include "tests/support/plugin.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 namespace {
@@ -46,45 +44,20 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The Windows directory of every process the test starts, and of the stand-ins in this one.
-void setWindowsDirectory(const char* dir) {
-    if (dir)
-        ::setenv("ORBEL_WINDIR", dir, 1);
-    else
-        ::unsetenv("ORBEL_WINDIR");
-    platform::setSetting("ORBEL_WINDIR", dir);
-}
+// The test's scratch directory: "win" in it is the Windows directory, of the stand-ins in
+// this process and of every process the test starts, and "cwd" the current directory.
+struct Dirs {
+    orbtest::Scratch scratch;
+    const fs::path& root = scratch.root();
 
-// A scratch directory for each test: "win" in it is the Windows directory and "cwd" the
-// current directory.
-class Scratch {
-  public:
-    Scratch() : oldCwd_(fs::current_path()) {
-        const char* old = std::getenv("ORBEL_WINDIR");
-        if (old) oldWindir_ = old;
-        std::string pattern = (fs::temp_directory_path() / "inifile-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-        fs::create_directory(win());
-        fs::create_directory(root / "cwd");
-        fs::current_path(root / "cwd");
-        setWindowsDirectory(win().c_str());
-    }
-    ~Scratch() {
-        fs::current_path(oldCwd_);
-        setWindowsDirectory(oldWindir_ ? oldWindir_->c_str() : nullptr);
-        platform::resetSettings();
-        std::error_code ignored;
-        fs::permissions(win(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root, ignored);
+    Dirs() {
+        scratch.makeDir("win");
+        scratch.makeDir("cwd");
+        scratch.chdir("cwd");
+        scratch.setEnv("ORBEL_WINDIR", win().string());
+        scratch.setSetting("ORBEL_WINDIR", win().string());
     }
     fs::path win() const { return root / "win"; }
-
-    fs::path root;
-
-  private:
-    fs::path oldCwd_;
-    std::optional<std::string> oldWindir_;
 };
 
 class IniFile : public orbtest::PluginTest {
@@ -96,7 +69,7 @@ class IniFile : public orbtest::PluginTest {
         return lisp::strOf(r.value);
     }
 
-    Scratch dir;
+    Dirs dir;
 };
 
 // ---- File shapes ---------------------------------------------------------------------------
@@ -238,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(AllReleases, IniFile, orbtest::allReleases, orbtest::re
 // ---- The program ---------------------------------------------------------------------------
 
 TEST(IniFileProgram, SetThenGetFromTheCommandLine) {
-    Scratch dir;
+    Dirs dir;
     lisptest::Run r = lisptest::lisphost(
         {"-e", R"((inifile-set "a" "k" "v" "t.ini"))", "-e", R"((inifile-get "a" "k" "t.ini"))"},
         "", (dir.root / "cwd").string());

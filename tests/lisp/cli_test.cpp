@@ -3,6 +3,7 @@
 #include "host/codes.h"
 #include "lisphost/layout.h"
 #include "tests/lisp/run.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -322,20 +323,14 @@ TEST(MustShow, LoadComMatchAndBaseName) {
 // A directory of its own for a test, gone at its end.
 class Scratch : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lisptest-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    fs::path dir_;
+    orbtest::Scratch scratch_;
+    const fs::path& dir_ = scratch_.root();
 };
 
 // The example runs unchanged: settings read with open and read-line, plan files listed by
@@ -463,8 +458,6 @@ class Terminal : public ::testing::Test {
     void SetUp() override {
         if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
         socket_ = "lisptest-" + std::to_string(getpid());
-        data_ = fs::temp_directory_path() / socket_;
-        fs::create_directories(data_);
         // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
         std::ofstream(data_ / "run.sh")
             << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm "
@@ -475,7 +468,6 @@ class Terminal : public ::testing::Test {
     void TearDown() override {
         if (socket_.empty()) return;
         tmux("kill-server");
-        fs::remove_all(data_);
     }
     int tmux(const std::string& args) {
         return std::system(
@@ -500,7 +492,8 @@ class Terminal : public ::testing::Test {
         });
     }
     std::string socket_;
-    fs::path data_;
+    orbtest::Scratch scratch_;
+    const fs::path& data_ = scratch_.root(); // the program's data home
 };
 
 TEST_F(Terminal, ExpressionContinuesOnTheNextLine) {
