@@ -197,6 +197,7 @@ TEST_P(Values, BreakStopsFputreal) {
     lisphost::setBreak(false);
     EXPECT_EQ(bytes, "");
     EXPECT_EQ(r.answer, kRetError);
+    EXPECT_EQ(r.status, RTCAN) << "the host sees the handler's own status";
     EXPECT_EQ(r.screen, "");
     EXPECT_EQ(orbErrno(), "nil");
 }

@@ -108,6 +108,7 @@ TEST_P(Paths, DriveLetters) {
     orbtest::Reply broken = call("orb-%get-drives-string");
     lisphost::setBreak(false);
     EXPECT_EQ(broken.answer, kRetError);
+    EXPECT_EQ(broken.status, RTCAN);
     EXPECT_EQ(broken.printed(), "<void>");
 }
 
