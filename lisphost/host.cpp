@@ -261,8 +261,8 @@ CallResult call(App* app, int code, const CallArgs& args, int (*handler)()) {
     } else {
         status = sendMessage(app, AcRx::kInvkSubrMsg) == AcRx::kRetOK ? RSRSLT : RSERR;
     }
-    return CallResult{status, status == RSRSLT ? AcRx::kRetOK : AcRx::kRetError, running.hasValue,
-                      std::move(running.value), running.resultType};
+    return CallResult{status == RSRSLT ? AcRx::kRetOK : AcRx::kRetError, running.hasValue,
+                      std::move(running.value), running.resultType, status};
 }
 
 } // namespace

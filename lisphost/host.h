@@ -85,13 +85,13 @@ class CallArgs {
 };
 
 struct CallResult {
-    // The handler's status (RSRSLT, RSERR, RTCAN, RTERROR). A function without a registered
-    // handler is called through kInvkSubrMsg, whose answer only tells RSRSLT from RSERR.
-    int status = 0;
     int answer = 0;        // kRetOK when the call gives its value, else kRetError
     bool hasValue = false; // false for the void result
     Value value;
     int resultType = 0; // the record type the result came as (RTSHORT, RTLONG, RTLB, ...)
+    // The handler's status (RSRSLT, RSERR, RTCAN, RTERROR). A function without a registered
+    // handler is called through kInvkSubrMsg, whose answer only tells RSRSLT from RSERR.
+    int status = 0;
 };
 
 // A function value whose application is gone, or which its application has undefined.

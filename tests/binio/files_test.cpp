@@ -73,16 +73,17 @@ TEST_P(Files, ModesOnAnExistingTenByteFile) {
         const std::string badHandle = "Bad file descriptor";
         const bool writes = c.after != ten, reads = c.read != "<void>";
         const biniotest::Step put = {"binio-fputc", "$ 99"},
-                              refusedPut = {
-                                  "binio-fputc", "$ 99", "<void>",
-                                  "(binio-fputc <file> <byte>|<list-of-bytes>)" + badHandle, 3};
+                              refusedPut = {"binio-fputc", "$ 99", "<void>",
+                                            "(binio-fputc <file> <byte>|<list-of-bytes>)" +
+                                                badHandle,
+                                            kRetError};
         run({{"binio-fputc", "$ (97 98)", "<void>", writes ? "" : refusedPut.screen,
-              writes ? 0 : 3},
+              writes ? kRetOK : kRetError},
              {"binio-rewind", "$", "0"},
              writes ? put : refusedPut,
              {"binio-rewind", "$", "0"},
              {"binio-fgetc", "$", c.read, reads ? "" : "(binio-fgetc <file>)" + badHandle,
-              reads ? 0 : 3}},
+              reads ? kRetOK : kRetError}},
             h);
         EXPECT_EQ(orbErrno(), writes && reads ? "nil" : "1009");
         close(h);
