@@ -1,6 +1,7 @@
 // The code page and locale identifier functions: their answers for the user's locale and the
 // machine's, cut to 16 bits; arguments ignored; the break that only orb-%sys-oemcp heeds.
 #include "tests/locale/fixture.h"
+#include "tests/support/scratch.h"
 
 #include "locale/locale.h"
 #include "platform/settings.h"
@@ -41,13 +42,11 @@ int openMachineFiles(const char* path, int flags, mode_t mode) {
 
 class CodePages : public LocaleTest {
   protected:
-    fs::path dir;
+    orbtest::Scratch scratch;
+    const fs::path& dir = scratch.root();
 
     void SetUp() override {
         LocaleTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "orblocal-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         machineDefault.clear();
         machineConf.clear();
         sys::override("open", reinterpret_cast<void*>(openMachineFiles));
@@ -55,7 +54,6 @@ class CodePages : public LocaleTest {
     void TearDown() override {
         sys::restoreAll();
         LocaleTest::TearDown();
-        fs::remove_all(dir);
     }
     // Gives the machine a locale file; the settings change makes the stand-ins read it again.
     void machineFile(std::string* which, const char* name, const std::string& text) {

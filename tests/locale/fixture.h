@@ -15,7 +15,7 @@ namespace localetest {
 
 struct Outcome {
     int status = 0;
-    int type = 0;      // the result's record type: RTSTR 5005, RTSHORT 5003, RTLB 5016
+    int type = 0;      // the result's record type: RTSTR, RTSHORT, RTLB ...
     std::string value; // a string's own bytes; other values in prin1 form; "<void>" for none
     std::string screen;
 };

@@ -301,17 +301,15 @@ TEST_F(Info, BreakEndsTheCallWithRtcan) {
 }
 
 // Every answer is released after the host has copied it: many calls, and the host's
-// accounting (checked when the fixture ends) shows nothing left over.
+// accounting shows nothing left over.
 TEST_F(Info, AnswersAreReleased) {
     useLocale("de_DE.UTF-8");
-    const lisphost::Accounting before = lisphost::accounting();
+    orbtest::AccountingGuard accounting;
     for (int i = 0; i < 50; ++i)
         for (const char* key :
              {"SMONTHNAME3", "grouping", "frac_digits", "currency_symbol", "nope"})
             info(key);
-    const lisphost::Accounting after = lisphost::accounting();
-    EXPECT_EQ(after.records, before.records);
-    EXPECT_EQ(after.texts, before.texts);
+    accounting.check();
 }
 
 } // namespace
