@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace regtest {
 
-namespace fs = std::filesystem;
 using namespace win32;
 
 std::string lispString(const std::string& text) {
@@ -20,17 +17,6 @@ std::string lispString(const std::string& text) {
         out += c;
     }
     return out + "\"";
-}
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "orbreg.XXXXXX").string();
-    if (::mkdtemp(pattern.data())) root_ = pattern;
-    EXPECT_FALSE(root_.empty());
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
 }
 
 void RegistryTest::SetUp() {

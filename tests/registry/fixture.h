@@ -4,8 +4,8 @@
 
 #include "platform/win32.h"
 #include "tests/support/probe.h"
+#include "tests/support/scratch.h"
 
-#include <filesystem>
 #include <string>
 
 namespace regtest {
@@ -20,17 +20,13 @@ struct Outcome {
 // A Lisp string literal for a text: quotes and backslashes escaped.
 std::string lispString(const std::string& text);
 
-// A fresh scratch directory, removed with its contents at the end of the test.
+// The test's scratch directory; dir / "name" names a file in it.
 class ScratchDir {
   public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return (root_ / name).string(); }
+    std::string operator/(const std::string& name) const { return scratch_.native(name); }
 
   private:
-    std::filesystem::path root_;
+    orbtest::Scratch scratch_;
 };
 
 class RegistryTest : public orbtest::ProbeTest {
