@@ -6,6 +6,7 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
+#include "lisphost/system.h"
 
 #include <filesystem>
 #include <fstream>
@@ -208,9 +209,8 @@ void freshLine() {
 }
 
 std::string programDirectory() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    std::string exe = lisphost::os::programFile();
+    return exe.empty() ? exe : fs::path(exe).parent_path().string();
 }
 
 std::string findDeliverable(std::string_view nameOrPath) {

@@ -3,8 +3,7 @@
 #include "lisphost/builtins.h"
 #include "lisphost/host_state.h"
 #include "lisphost/printer.h"
-
-#include <sys/resource.h>
+#include "lisphost/system.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,13 +23,7 @@ std::uintptr_t framePosition() {
 }
 
 std::uintptr_t stackBudget() {
-    static const std::uintptr_t budget = [] {
-        constexpr rlim_t fallback = 8u << 20, ceiling = 256u << 20;
-        rlimit limit{};
-        rlim_t size = getrlimit(RLIMIT_STACK, &limit) == 0 ? limit.rlim_cur : fallback;
-        if (size == RLIM_INFINITY || size > ceiling) size = ceiling;
-        return static_cast<std::uintptr_t>(size / 4 * 3);
-    }();
+    static const std::uintptr_t budget = lisphost::os::stackSize() / 4 * 3;
     return budget;
 }
 

@@ -2,9 +2,7 @@
 // the accounting of host memory.
 #include "lisphost/host_state.h"
 
-#include "platform/winpath.h"
-
-#include <dlfcn.h>
+#include "lisphost/system.h"
 
 #include <algorithm>
 #include <csignal>
@@ -48,15 +46,6 @@ class Talking {
     App* saved_;
 };
 
-// The file's name as the plug-in sees file names; "C:" and the Linux path when no mapped
-// drive holds it.
-std::string windowsForm(const std::string& path) {
-    std::string abs = std::filesystem::absolute(path).lexically_normal().string();
-    if (std::optional<std::string> win = winpath::toWindows(abs)) return *win;
-    std::replace(abs.begin(), abs.end(), '/', '\\');
-    return "C:" + abs;
-}
-
 void forget(App* app) {
     auto& s = state();
     s.apps.erase(std::remove(s.apps.begin(), s.apps.end(), app), s.apps.end());
@@ -66,7 +55,7 @@ void forget(App* app) {
 }
 
 void closeModule(App* app) {
-    if (app->module) dlclose(app->module);
+    if (app->module) os::closeLibrary(app->module);
     app->module = nullptr;
 }
 
@@ -121,21 +110,22 @@ App* loadApp(const std::string& path, std::string* error) {
         if (error) *error = std::move(why);
         return nullptr;
     };
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return fail(dlerror());
-    auto entry = reinterpret_cast<EntryPoint>(dlsym(module, "acrxEntryPoint"));
-    auto version = reinterpret_cast<int (*)()>(dlsym(module, "acrxGetApiVersion"));
+    std::string why;
+    void* module = os::openLibrary(path, why);
+    if (!module) return fail(why);
+    auto entry = reinterpret_cast<EntryPoint>(os::librarySymbol(module, "acrxEntryPoint"));
+    auto version = reinterpret_cast<int (*)()>(os::librarySymbol(module, "acrxGetApiVersion"));
     if (!entry || !version) {
-        dlclose(module);
+        os::closeLibrary(module);
         return fail(path + ": not an application (no acrxEntryPoint)");
     }
     auto app = std::make_unique<App>();
     app->path = path;
-    app->winPath = windowsForm(path);
+    app->winPath = os::windowsForm(path);
     app->module = module;
     app->entry = entry;
     app->release = version();
-    if (auto setPtp = reinterpret_cast<void (*)(void*)>(dlsym(module, "_SetacrxPtp")))
+    if (auto setPtp = reinterpret_cast<void (*)(void*)>(os::librarySymbol(module, "_SetacrxPtp")))
         setPtp(&state());
     return startApp(std::move(app), error);
 }

@@ -13,10 +13,12 @@
 #include "lisphost/input.h"
 #include "lisphost/regfile.h"
 
+#ifndef _WIN32
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/select.h>
 #include <termios.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,9 @@ volatile std::sig_atomic_t evaluating = 0;
 volatile std::sig_atomic_t promptInterrupted = 0;
 
 extern "C" void onInterrupt(int) {
+#ifdef _WIN32
+    std::signal(SIGINT, onInterrupt); // the runtime resets the handler before each call
+#endif
     if (evaluating)
         lisp::requestBreak();
     else
@@ -49,11 +54,15 @@ extern "C" void onInterrupt(int) {
 }
 
 void installInterruptHandler() {
+#ifdef _WIN32
+    std::signal(SIGINT, onInterrupt);
+#else
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
+#endif
 }
 
 const char* usageText =
@@ -229,6 +238,7 @@ bool feedLine(lisp::CommandLine& cl, const std::string& line) {
     return goOn;
 }
 
+#ifndef _WIN32
 std::string historyFile() {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::filesystem::path dir;
@@ -434,6 +444,34 @@ int runTerminal(const std::string& banner, bool strict) {
     if (!history.empty()) history_truncate_file(history.c_str(), historySize);
     return status ? status : cl.status();
 }
+#else
+// Windows: plain line input. The console edits the line and keeps a history of its own; a
+// Ctrl-C at the prompt ends the read, which then discards the line.
+void runTerminal(const std::string& banner) {
+    lisphost::screenWrite(banner + "\n");
+    CommandLine cl;
+    for (;;) {
+        // Not through the screen: after Enter the console stands at the start of a line.
+        std::fputs(cl.prompt(), stdout);
+        std::fflush(stdout);
+        std::string line;
+        bool read = static_cast<bool>(std::getline(std::cin, line));
+        if (promptInterrupted) {
+            promptInterrupted = 0;
+            std::cin.clear();
+            lisphost::screenWrite(" *Cancel*\n");
+            cl.discard();
+            continue;
+        }
+        if (!read) {
+            lisphost::screenWrite("\n");
+            break;
+        }
+        if (!cl.feed(line)) break;
+        lisp::freshLine();
+    }
+}
+#endif
 
 // From a pipe: no banner, no prompts, only the echo (errors don't end the run, unless strict).
 int runPipe(bool strict) {

@@ -1,0 +1,52 @@
+// The substitute host's system services on Linux: dlopen, /proc, the stack's resource limit,
+// and the stand-ins' drive mapping for Windows names.
+#include "lisphost/system.h"
+
+#include "platform/winpath.h"
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+namespace lisphost::os {
+
+void* openLibrary(const std::string& path, std::string& error) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) error = dlerror();
+    return library;
+}
+
+void* librarySymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+
+void closeLibrary(void* library) {
+    dlclose(library);
+}
+
+std::string programFile() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+std::size_t stackSize() {
+    constexpr rlim_t fallback = 8u << 20, ceiling = 256u << 20;
+    rlimit limit{};
+    rlim_t size = getrlimit(RLIMIT_STACK, &limit) == 0 ? limit.rlim_cur : fallback;
+    if (size == RLIM_INFINITY || size > ceiling) size = ceiling;
+    return static_cast<std::size_t>(size);
+}
+
+// "C:" and the Linux path when no mapped drive holds it.
+std::string windowsForm(const std::string& path) {
+    std::string abs = std::filesystem::absolute(path).lexically_normal().string();
+    if (std::optional<std::string> win = winpath::toWindows(abs)) return *win;
+    std::replace(abs.begin(), abs.end(), '/', '\\');
+    return "C:" + abs;
+}
+
+} // namespace lisphost::os

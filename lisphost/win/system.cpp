@@ -1,0 +1,64 @@
+// The substitute host's system services on Windows: LoadLibrary, the module's file name, the
+// thread's stack limits, and file names as the system spells them.
+#include "lisphost/system.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <filesystem>
+
+namespace lisphost::os {
+
+namespace {
+
+std::string systemMessage(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n ? std::string(text, n) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
+} // namespace
+
+void* openLibrary(const std::string& path, std::string& error) {
+    // No message box for a library that cannot be loaded: the reason goes to the caller.
+    UINT saved = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE library = LoadLibraryA(path.c_str());
+    DWORD code = GetLastError();
+    SetErrorMode(saved);
+    if (!library) error = path + ": " + systemMessage(code);
+    return reinterpret_cast<void*>(library);
+}
+
+void* librarySymbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void closeLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
+std::string programFile() {
+    char name[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(nullptr, name, sizeof name);
+    return n == 0 || n == sizeof name ? std::string() : std::string(name, n);
+}
+
+std::size_t stackSize() {
+    ULONG_PTR low = 0, high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return static_cast<std::size_t>(high - low);
+}
+
+std::string windowsForm(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+} // namespace lisphost::os
