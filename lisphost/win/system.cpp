@@ -27,14 +27,20 @@ std::string systemMessage(DWORD code) {
 
 } // namespace
 
+// The system's message names the file as %1; it is the file's own name here.
 void* openLibrary(const std::string& path, std::string& error) {
     // No message box for a library that cannot be loaded: the reason goes to the caller.
     UINT saved = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE library = LoadLibraryA(path.c_str());
     DWORD code = GetLastError();
     SetErrorMode(saved);
-    if (!library) error = path + ": " + systemMessage(code);
-    return reinterpret_cast<void*>(library);
+    if (library) return reinterpret_cast<void*>(library);
+    std::string message = systemMessage(code);
+    std::string name = std::filesystem::path(path).filename().string();
+    for (std::size_t at; (at = message.find("%1")) != std::string::npos;)
+        message.replace(at, 2, name);
+    error = path + ": " + message;
+    return nullptr;
 }
 
 void* librarySymbol(void* library, const char* name) {

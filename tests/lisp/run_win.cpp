@@ -1,6 +1,7 @@
 // Runs the lisphost program for a test on Windows: the arguments quoted as the runtime
 // parses a command line, standard input from a file holding the input text, and standard
-// output and error into files, read back once the program has ended.
+// output and error into files, read back as text once the program has ended (a Windows
+// program's text streams end lines with CR LF; reading them as text gives LF, as on Linux).
 #include "tests/lisp/run.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -50,7 +51,7 @@ HANDLE inheritable(const std::string& name, DWORD access, DWORD disposition) {
 std::string slurpAndRemove(const std::string& name) {
     std::string text;
     {
-        std::ifstream in(name, std::ios::binary);
+        std::ifstream in(name);
         std::ostringstream all;
         all << in.rdbuf();
         text = all.str();

@@ -1,5 +1,5 @@
-// Runs each scripts/NAME.lsp with lisphost and compares its text screen with NAME.out.
-// A script's first lines may say how it runs:
+// Runs each scripts/NAME.lsp with lisphost and compares its text screen with NAME.out, on
+// Linux and, in the Windows build, under Wine. A script's first lines may say how it runs:
 //   ;; options: --no-app        arguments before the script's name
 //   ;; exit: 1                  the exit status expected (0 unless said)
 #include "tests/lisp/run.h"
@@ -51,6 +51,41 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// Where Windows answers differently on purpose: a line of NAME.out as Linux prints it, the
+// line Windows prints in its place, and why. Every other line is the same on both sides.
+struct Difference {
+    const char* script;
+    const char* onLinux;
+    const char* onWindows;
+    const char* why;
+};
+const Difference differences[] = {
+    {"arxload",
+     R"((ARXLOAD "common.lsp") => "error: ARXLOAD failed: \"common.lsp\": invalid ELF header")",
+     R"((ARXLOAD "common.lsp") => "error: ARXLOAD failed: \"common.lsp\": Bad EXE format for common.lsp.")",
+     "a file that is no library: the system loader's reason, in its own words"},
+};
+
+#ifdef _WIN32
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
+// The screen expected of a script on this side.
+std::string expectedScreen(const std::string& name) {
+    std::string text = slurp(scripts / (name + ".out"));
+    for (const Difference& d : differences) {
+        if (d.script != name) continue;
+        std::string line = std::string(d.onLinux) + "\n";
+        std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << name << ".out has no line " << d.onLinux;
+        if (onWindows && at != std::string::npos)
+            text.replace(at, line.size(), std::string(d.onWindows) + "\n");
+    }
+    return text;
+}
+
 class Script : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Script, ScreenMatches) {
@@ -60,7 +95,7 @@ TEST_P(Script, ScreenMatches) {
     args.push_back(lsp.filename().string());
     std::string exit = header(source, "exit");
     lisptest::Run r = lisptest::lisphost(args, "", scripts.string());
-    EXPECT_EQ(r.out, slurp(fs::path(lsp).replace_extension(".out")));
+    EXPECT_EQ(r.out, expectedScreen(GetParam()));
     EXPECT_EQ(r.status, exit.empty() ? 0 : std::stoi(exit));
     EXPECT_EQ(r.err, "");
 }

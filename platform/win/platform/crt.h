@@ -21,23 +21,23 @@
 #include <ctime>
 
 // Names of the runtime's macros, each with the type of the constant it becomes.
-#define ORBEL_CRT_CONSTANTS(X)                                                                   \
-    X(int, _O_RDONLY)                                                                            \
-    X(int, _O_WRONLY)                                                                            \
-    X(int, _O_RDWR)                                                                              \
-    X(int, _O_APPEND)                                                                            \
-    X(int, _O_CREAT)                                                                             \
-    X(int, _O_TRUNC)                                                                             \
-    X(int, _O_EXCL)                                                                              \
-    X(int, _O_TEXT)                                                                              \
-    X(int, _O_BINARY)                                                                            \
-    X(int, _S_IFMT)                                                                              \
-    X(int, _S_IFDIR)                                                                             \
-    X(int, _S_IFCHR)                                                                             \
-    X(int, _S_IFIFO)                                                                             \
-    X(int, _S_IFREG)                                                                             \
-    X(int, _S_IREAD)                                                                             \
-    X(int, _S_IWRITE)                                                                            \
+#define ORBEL_CRT_CONSTANTS(X)                                                                     \
+    X(int, _O_RDONLY)                                                                              \
+    X(int, _O_WRONLY)                                                                              \
+    X(int, _O_RDWR)                                                                                \
+    X(int, _O_APPEND)                                                                              \
+    X(int, _O_CREAT)                                                                               \
+    X(int, _O_TRUNC)                                                                               \
+    X(int, _O_EXCL)                                                                                \
+    X(int, _O_TEXT)                                                                                \
+    X(int, _O_BINARY)                                                                              \
+    X(int, _S_IFMT)                                                                                \
+    X(int, _S_IFDIR)                                                                               \
+    X(int, _S_IFCHR)                                                                               \
+    X(int, _S_IFIFO)                                                                               \
+    X(int, _S_IFREG)                                                                               \
+    X(int, _S_IREAD)                                                                               \
+    X(int, _S_IWRITE)                                                                              \
     X(int, _S_IEXEC)
 
 namespace crt::macro {
