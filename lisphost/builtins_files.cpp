@@ -6,9 +6,9 @@
 #include "lisphost/input.h"
 #include "lisphost/printer.h"
 
-#include "platform/settings.h"
+#include "lisphost/system.h"
+
 #include "platform/win32.h"
-#include "platform/winpath.h"
 
 #include <cctype>
 #include <cstdio>
@@ -373,28 +373,22 @@ constexpr SubrDef subrs[] = {
 } // namespace
 
 std::string nativeName(std::string_view name) {
-    std::string native(name);
-    if (std::optional<winpath::Location> loc = winpath::locate(name))
-        if (std::optional<std::string> n = loc->native()) native = *n;
-    return caseResolved(native);
+    return caseResolved(lisphost::os::nativeName(name));
 }
 
 std::string windowsName(const std::string& native) {
-    std::optional<std::string> win = winpath::toWindows(native);
-    return win ? *win : native;
+    return lisphost::os::windowsName(native);
 }
 
 std::string tempPrefix() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = tmp && *tmp == '/' ? tmp : "/tmp";
-    std::string win = windowsName(fs::path(dir).lexically_normal().string());
+    std::string win = windowsName(lisphost::os::tempDirectory());
     if (win.empty() || win.back() != '\\') win += '\\';
     return win;
 }
 
 std::vector<std::string> supportDirectories() {
     std::vector<std::string> dirs;
-    const char* support = platform::setting("ORBEL_SUPPORT");
+    const char* support = lisphost::os::setting("ORBEL_SUPPORT");
     std::string_view rest = support ? support : "";
     while (!rest.empty()) {
         std::size_t semi = rest.find(';');

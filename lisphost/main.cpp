@@ -238,6 +238,14 @@ bool feedLine(lisp::CommandLine& cl, const std::string& line) {
     return goOn;
 }
 
+// The terminal has moved to a new line by itself (after Enter); the screen's account
+// of where it stands follows without printing.
+void screenAtNewLine() {
+    lisphost::setScreenSink([](std::string_view) {});
+    lisphost::screenWrite("\n");
+    lisphost::setScreenSink(nullptr);
+}
+
 #ifndef _WIN32
 std::string historyFile() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -267,14 +275,6 @@ extern "C" void onLine(char* line) {
     }
     acceptedLine = line;
     std::free(line);
-}
-
-// The terminal has moved to a new line by itself (readline's Enter); the screen's account
-// of where it stands follows without printing.
-void screenAtNewLine() {
-    lisphost::setScreenSink([](std::string_view) {});
-    lisphost::screenWrite("\n");
-    lisphost::setScreenSink(nullptr);
 }
 
 // One line typed at the terminal while an expression runs (getstring, read-line ...); nothing
@@ -446,14 +446,30 @@ int runTerminal(const std::string& banner, bool strict) {
 }
 #else
 // Windows: plain line input. The console edits the line and keeps a history of its own; a
-// Ctrl-C at the prompt ends the read, which then discards the line.
-void runTerminal(const std::string& banner) {
+// Ctrl-C ends the read, which then discards the line.
+
+void setUpReadline() {}
+
+// One line typed at the console while an expression runs (getstring, read-line ...); nothing
+// when Ctrl-C or the end of input ends the read.
+std::optional<std::string> terminalLine(const std::string& prompt) {
+    lisphost::screenWrite(prompt);
+    std::string line;
+    if (!std::getline(std::cin, line) || lisphost::breakPending()) {
+        std::cin.clear();
+        lisphost::screenWrite("\n");
+        return std::nullopt;
+    }
+    screenAtNewLine();
+    return line;
+}
+
+int runTerminal(const std::string& banner, bool strict) {
     lisphost::screenWrite(banner + "\n");
-    CommandLine cl;
+    lisp::CommandLine cl({lisp::Echo::SameLine, strict});
+    int status = 0;
     for (;;) {
-        // Not through the screen: after Enter the console stands at the start of a line.
-        std::fputs(cl.prompt(), stdout);
-        std::fflush(stdout);
+        lisphost::screenWrite(cl.prompt());
         std::string line;
         bool read = static_cast<bool>(std::getline(std::cin, line));
         if (promptInterrupted) {
@@ -465,11 +481,22 @@ void runTerminal(const std::string& banner) {
         }
         if (!read) {
             lisphost::screenWrite("\n");
+            cl.endOfInput();
             break;
         }
-        if (!cl.feed(line)) break;
-        lisp::freshLine();
+        screenAtNewLine();
+        bool goOn = true;
+        try {
+            goOn = feedLine(cl, line);
+        } catch (const lisp::ExitRequest& e) {
+            status = e.status;
+            goOn = false;
+        }
+        cl.takeHistoryEntry(); // the console keeps the history
+        if (!goOn) break;
+        lisp::freshLine(); // the prompt after text that did not end its line
     }
+    return status ? status : cl.status();
 }
 #endif
 

@@ -1,10 +1,14 @@
 // What the substitute host needs of the operating system, one file per system
 // (unix/system.cpp, win/system.cpp; the build picks one): an application's library, the
-// program's own file, the room on the stack, and file names in the plug-in's Windows form.
+// program's own file, the room on the stack, file names in the plug-in's Windows form, the
+// settings, the temporary directory and local time.
 #pragma once
 
 #include <cstddef>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lisphost::os {
 
@@ -23,5 +27,21 @@ std::size_t stackSize();
 
 // A file's name as the plug-in sees file names: absolute, in Windows form.
 std::string windowsForm(const std::string& path);
+
+// The system's name for a Lisp file name (Windows form, or on Linux also Linux form), as
+// given when it names nothing the system can reach.
+std::string nativeName(std::string_view name);
+// The Windows form of the system's name of a file, or the name itself when it has none.
+std::string windowsName(const std::string& native);
+// The current directory in Windows form.
+std::optional<std::string> currentDirectory();
+// The temporary files' directory, the system's name of it.
+std::string tempDirectory();
+
+// A setting of the host's (ORBEL_SUPPORT ...), or null.
+const char* setting(const char* name);
+
+// The local calendar time of `t`.
+std::tm localTime(std::time_t t);
 
 } // namespace lisphost::os

@@ -5,10 +5,7 @@
 #include "lisphost/files.h"
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
-
-#include "platform/winpath.h"
-
-#include <unistd.h>
+#include "lisphost/system.h"
 
 #include <chrono>
 #include <cmath>
@@ -55,21 +52,21 @@ std::string loginName() {
 double localSeconds() {
     using namespace std::chrono;
     auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
+    std::tm local = lisphost::os::localTime(system_clock::to_time_t(now));
+    sys_days date =
+        year_month_day{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                       day{static_cast<unsigned>(local.tm_mday)}};
+    seconds clock = hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
     double ms =
         static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    return static_cast<double>(t + local.tm_gmtoff) + ms / 1000.0;
+    return static_cast<double>((date.time_since_epoch() + clock).count()) + ms / 1000.0;
 }
 
 // YYYYMMDD.HHMMSSmmm
 double calendarDate() {
     using namespace std::chrono;
     auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
+    std::tm local = lisphost::os::localTime(system_clock::to_time_t(now));
     long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     double day = (local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100.0 + local.tm_mday;
     double time =
@@ -106,7 +103,7 @@ std::map<std::string, SystemVariable>& variables() {
         fixed("CDATE", Kind::Real, [] { return makeReal(calendarDate()); });
         fixed("DWGNAME", Kind::Str, [] { return makeStr("Drawing1.dwg"); });
         fixed("DWGPREFIX", Kind::Str, [] {
-            std::optional<std::string> cwd = winpath::currentDirectory();
+            std::optional<std::string> cwd = lisphost::os::currentDirectory();
             return makeStr(withSeparator(cwd ? *cwd : ""));
         });
         fixed("ACADVER", Kind::Str, [] { return makeStr(releaseVersion()); });

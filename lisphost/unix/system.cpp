@@ -1,15 +1,16 @@
 // The substitute host's system services on Linux: dlopen, /proc, the stack's resource limit,
-// and the stand-ins' drive mapping for Windows names.
+// the stand-ins' drive mapping for Windows names and their settings.
 #include "lisphost/system.h"
 
+#include "platform/settings.h"
 #include "platform/winpath.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace lisphost::os {
 
@@ -47,6 +48,36 @@ std::string windowsForm(const std::string& path) {
     if (std::optional<std::string> win = winpath::toWindows(abs)) return *win;
     std::replace(abs.begin(), abs.end(), '/', '\\');
     return "C:" + abs;
+}
+
+std::string nativeName(std::string_view name) {
+    if (std::optional<winpath::Location> loc = winpath::locate(name))
+        if (std::optional<std::string> n = loc->native()) return *n;
+    return std::string(name);
+}
+
+std::string windowsName(const std::string& native) {
+    std::optional<std::string> win = winpath::toWindows(native);
+    return win ? *win : native;
+}
+
+std::optional<std::string> currentDirectory() {
+    return winpath::currentDirectory();
+}
+
+std::string tempDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp && *tmp == '/' ? tmp : "/tmp").lexically_normal().string();
+}
+
+const char* setting(const char* name) {
+    return platform::setting(name);
+}
+
+std::tm localTime(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
 }
 
 } // namespace lisphost::os

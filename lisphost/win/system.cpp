@@ -1,5 +1,5 @@
 // The substitute host's system services on Windows: LoadLibrary, the module's file name, the
-// thread's stack limits, and file names as the system spells them.
+// thread's stack limits, file names as the system spells them, and the environment.
 #include "lisphost/system.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -7,7 +7,9 @@
 #endif
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace lisphost::os {
 
@@ -65,6 +67,43 @@ std::size_t stackSize() {
 
 std::string windowsForm(const std::string& path) {
     return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// Windows names are the system's own.
+std::string nativeName(std::string_view name) {
+    return std::string(name);
+}
+
+std::string windowsName(const std::string& native) {
+    return native;
+}
+
+std::optional<std::string> currentDirectory() {
+    char dir[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
+    if (n == 0 || n >= sizeof dir) return std::nullopt;
+    return std::string(dir, n);
+}
+
+std::string tempDirectory() {
+    char dir[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof dir, dir);
+    return n == 0 || n >= sizeof dir ? std::string(".") : std::string(dir, n);
+}
+
+// Taken from the environment once, as the Linux host's settings are.
+const char* setting(const char* name) {
+    static std::map<std::string, std::optional<std::string>> taken;
+    auto [it, fresh] = taken.try_emplace(name);
+    if (fresh)
+        if (const char* v = std::getenv(name)) it->second = v;
+    return it->second ? it->second->c_str() : nullptr;
+}
+
+std::tm localTime(std::time_t t) {
+    std::tm local{};
+    localtime_s(&local, &t);
+    return local;
 }
 
 } // namespace lisphost::os

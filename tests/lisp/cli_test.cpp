@@ -394,16 +394,14 @@ TEST_F(Scratch, SupportPath) {
     std::ofstream(dir_ / "first" / "only.lsp") << "(setq only-from \"first\")\n";
     std::ofstream(dir_ / "lib.lsp") << "(setq lib-from \"current\")\n";
     std::string support = (dir_ / "first").string() + ";" + (dir_ / "second").string();
-    ::setenv("ORBEL_SUPPORT", support.c_str(), 1);
+    lisptest::setVariable("ORBEL_SUPPORT", support.c_str());
     lisptest::Run r = lisphost({"--no-app", "-e", "(load \"LIB\")", "-e", "(load \"only\")", "-e",
                                 "(progn (vl-file-delete \"lib.lsp\") (load \"lib\"))", "-e",
                                 "(vl-filename-directory (findfile \"only.lsp\"))", "-e",
                                 "(getvar \"ACADPREFIX\")"},
                                "", dir_.string());
-    ::unsetenv("ORBEL_SUPPORT");
-    std::string win = "C:" + dir_.string();
-    for (char& c : win)
-        if (c == '/') c = '\\';
+    lisptest::setVariable("ORBEL_SUPPORT", nullptr);
+    std::string win = lisptest::windowsForm(dir_.string());
     auto printed = [](const std::string& s) {
         std::string out = "\"";
         for (char c : s)

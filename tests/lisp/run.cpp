@@ -27,6 +27,20 @@ std::string program() {
     return LISPHOST_PROGRAM;
 }
 
+void setVariable(const std::string& name, const char* value) {
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+}
+
+std::string windowsForm(const std::string& path) {
+    std::string win = "C:" + path;
+    for (char& c : win)
+        if (c == '/') c = '\\';
+    return win;
+}
+
 Run lisphost(const std::vector<std::string>& args, const std::string& input,
              const std::string& dir) {
     int in[2], out[2], err[2];

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -64,6 +65,17 @@ std::string slurpAndRemove(const std::string& name) {
 
 std::string program() {
     return LISPHOST_PROGRAM;
+}
+
+void setVariable(const std::string& name, const char* value) {
+    _putenv_s(name.c_str(), value ? value : "");
+}
+
+std::string windowsForm(const std::string& path) {
+    std::string win = path;
+    for (char& c : win)
+        if (c == '/') c = '\\';
+    return win;
 }
 
 Run lisphost(const std::vector<std::string>& args, const std::string& input,

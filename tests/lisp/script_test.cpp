@@ -64,6 +64,11 @@ const Difference differences[] = {
      R"((ARXLOAD "common.lsp") => "error: ARXLOAD failed: \"common.lsp\": invalid ELF header")",
      R"((ARXLOAD "common.lsp") => "error: ARXLOAD failed: \"common.lsp\": Bad EXE format for common.lsp.")",
      "a file that is no library: the system loader's reason, in its own words"},
+    {"language", R"((VL-FILENAME-BASE (FINDFILE "loaded/VALUES.lsp")) => "values")",
+     R"((VL-FILENAME-BASE (FINDFILE "loaded/VALUES.lsp")) => "VALUES")",
+     "a name in another case: Linux names are case-sensitive, so the host looks for the file "
+     "without regard to case and answers the name it has on disk; Windows finds it under any "
+     "case, and the name stays as written"},
 };
 
 #ifdef _WIN32

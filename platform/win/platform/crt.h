@@ -9,6 +9,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <limits.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -119,5 +121,13 @@ using ::time;
 constexpr int _RAND_MAX = RAND_MAX;
 using ::rand;
 using ::srand;
+
+// Locale.
+constexpr int _LC_ALL = LC_ALL, _LC_COLLATE = LC_COLLATE, _LC_CTYPE = LC_CTYPE,
+              _LC_MONETARY = LC_MONETARY, _LC_NUMERIC = LC_NUMERIC, _LC_TIME = LC_TIME;
+constexpr char _CHAR_MAX = CHAR_MAX;
+using ::lconv;
+using ::localeconv;
+using ::setlocale;
 
 } // namespace crt
