@@ -376,13 +376,14 @@ TEST_F(Scratch, RegistryFunctions) {
         {"(vl-registry-delete \"" + key + "\")", "T"},
         {"(vl-registry-descendents \"" + key + "\")", "nil"},
     };
-    ::setenv("ORBEL_REGISTRY", (dir_ / "registry.sqlite3").c_str(), 1);
+    // The Linux store lies in the scratch directory; Windows has the system's registry.
+    lisptest::setVariable("ORBEL_REGISTRY", (dir_ / "registry.sqlite3").string().c_str());
     // One run each: what one run wrote, the next one reads.
     for (const Row& row : rows) {
         lisptest::Run r = lisphost({"-e", row.expr}, "", dir_.string());
         EXPECT_EQ(r.out, row.printed + "\n") << row.expr;
     }
-    ::unsetenv("ORBEL_REGISTRY");
+    lisptest::setVariable("ORBEL_REGISTRY", nullptr);
 }
 
 // load and findfile search the current directory, then ORBEL_SUPPORT, then the directory

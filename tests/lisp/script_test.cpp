@@ -69,6 +69,23 @@ const Difference differences[] = {
      "a name in another case: Linux names are case-sensitive, so the host looks for the file "
      "without regard to case and answers the name it has on disk; Windows finds it under any "
      "case, and the name stays as written"},
+    {"platform", R"((SETQ H (BINIO-FOPEN "platform-tmp\\Plan.BIN" "w")) => 3)",
+     R"((SETQ H (BINIO-FOPEN "platform-tmp\\Plan.BIN" "w")) => 4)",
+     "the first handle: the Linux runtime's table holds only the plug-in's own opens; the "
+     "Windows runtime is the host's too, which holds the script it loads open on 3"},
+    {"platform", R"((ORB-%FILE-SIZE "platform-tmp\\plan.bin") => nil)",
+     R"((ORB-%FILE-SIZE "platform-tmp\\plan.bin") => 13)",
+     "Linux names are case-sensitive; Windows finds Plan.BIN as plan.bin"},
+    {"platform", R"((ORB-%DOS-FILENAME "platform-tmp\\Plan.BIN") => "platform-tmp\\Plan.BIN")",
+     R"((ORB-%DOS-FILENAME "platform-tmp\\Plan.BIN") => "PLAT~EYA\\Plan.BIN")",
+     "the Linux volumes have no 8.3 names; Wine's volume makes them (a hash of the long name)"},
+    {"platform",
+     R"((ORB-%DOS-FILENAME "platform-tmp\\A long file name.text") => "platform-tmp\\A long file name.text")",
+     R"((ORB-%DOS-FILENAME "platform-tmp\\A long file name.text") => "PLAT~EYA\\A_LO~RBX.TEX")",
+     "as above"},
+    {"platform", R"((ORB-%GET-DRIVES-STRING) => "C")", R"((ORB-%GET-DRIVES-STRING) => "CZ")",
+     "the drives: on Linux C: is mapped to / unless ORBEL_DRIVES says more; Wine has C: for "
+     "its own tree and Z: for /"},
 };
 
 #ifdef _WIN32
