@@ -12,6 +12,9 @@ export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="msc
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=wine64
 "$wine" wineboot --init >/dev/null 2>&1
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=wineserver
+"$wineserver" -w # until the prefix's own processes have finished starting it
 ctest --preset windows
 x86_64-w64-mingw32-objdump -p build/windows/bin/orbel15.arx |
   sed -n -e 's/^\tDLL Name: /imports: /p' -e '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\t\[ *[0-9]*\] /exports: /p'

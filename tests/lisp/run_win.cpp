@@ -100,20 +100,32 @@ Run lisphost(const std::vector<std::string>& args, const std::string& input,
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
     Run r;
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+    auto start = [&] {
+        return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              dir.empty() ? nullptr : dir.c_str(), &si, &pi);
+    };
+    // Under Wine a start now and then fails while the prefix is still busy; a second try
+    // tells that from a program that cannot start.
+    bool started = start();
+    if (!started) {
+        Sleep(200);
+        started = start();
+    }
+    if (started) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(pi.hProcess, &code)) r.status = static_cast<int>(code);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
+    } else {
+        r.err = "cannot start " + program() + ": error " + std::to_string(GetLastError());
     }
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
     DeleteFileA(inName.c_str());
     r.out = slurpAndRemove(outName);
-    r.err = slurpAndRemove(errName);
+    r.err += slurpAndRemove(errName);
     return r;
 }
 
