@@ -377,13 +377,12 @@ TEST_F(Scratch, RegistryFunctions) {
         {"(vl-registry-descendents \"" + key + "\")", "nil"},
     };
     // The Linux store lies in the scratch directory; Windows has the system's registry.
-    lisptest::setVariable("ORBEL_REGISTRY", (dir_ / "registry.sqlite3").string().c_str());
+    scratch_.setEnv("ORBEL_REGISTRY", (dir_ / "registry.sqlite3").string());
     // One run each: what one run wrote, the next one reads.
     for (const Row& row : rows) {
         lisptest::Run r = lisphost({"-e", row.expr}, "", dir_.string());
         EXPECT_EQ(r.out, row.printed + "\n") << row.expr;
     }
-    lisptest::setVariable("ORBEL_REGISTRY", nullptr);
 }
 
 // load and findfile search the current directory, then ORBEL_SUPPORT, then the directory
@@ -395,13 +394,12 @@ TEST_F(Scratch, SupportPath) {
     std::ofstream(dir_ / "first" / "only.lsp") << "(setq only-from \"first\")\n";
     std::ofstream(dir_ / "lib.lsp") << "(setq lib-from \"current\")\n";
     std::string support = (dir_ / "first").string() + ";" + (dir_ / "second").string();
-    lisptest::setVariable("ORBEL_SUPPORT", support.c_str());
+    scratch_.setEnv("ORBEL_SUPPORT", support);
     lisptest::Run r = lisphost({"--no-app", "-e", "(load \"LIB\")", "-e", "(load \"only\")", "-e",
                                 "(progn (vl-file-delete \"lib.lsp\") (load \"lib\"))", "-e",
                                 "(vl-filename-directory (findfile \"only.lsp\"))", "-e",
                                 "(getvar \"ACADPREFIX\")"},
                                "", dir_.string());
-    lisptest::setVariable("ORBEL_SUPPORT", nullptr);
     std::string win = lisptest::windowsForm(dir_.string());
     auto printed = [](const std::string& s) {
         std::string out = "\"";

@@ -27,13 +27,6 @@ std::string program() {
     return LISPHOST_PROGRAM;
 }
 
-void setVariable(const std::string& name, const char* value) {
-    if (value)
-        setenv(name.c_str(), value, 1);
-    else
-        unsetenv(name.c_str());
-}
-
 std::string windowsForm(const std::string& path) {
     std::string win = "C:" + path;
     for (char& c : win)

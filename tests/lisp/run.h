@@ -19,10 +19,6 @@ Run lisphost(const std::vector<std::string>& args, const std::string& input = ""
 // The program file.
 std::string program();
 
-// Sets a variable of this process's environment, which the programs it runs inherit; a null
-// value removes it.
-void setVariable(const std::string& name, const char* value);
-
 // The name the plug-in and lisphost give a local path, with `\` separators. On Linux the
 // drive C: is mapped to `/` (the default of ORBEL_DRIVES), so /home/ada is C:\home\ada; on
 // Windows a path is its own name.

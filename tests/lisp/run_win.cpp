@@ -67,10 +67,6 @@ std::string program() {
     return LISPHOST_PROGRAM;
 }
 
-void setVariable(const std::string& name, const char* value) {
-    _putenv_s(name.c_str(), value ? value : "");
-}
-
 std::string windowsForm(const std::string& path) {
     std::string win = path;
     for (char& c : win)

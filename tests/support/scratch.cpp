@@ -1,6 +1,10 @@
 #include "tests/support/scratch.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include "platform/settings.h"
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -12,24 +16,63 @@ namespace fs = std::filesystem;
 
 namespace orbtest {
 
+namespace {
+
+#ifdef _WIN32
+// The Windows build calls the system itself: there are no stand-ins, hence no settings.
+void setPlatformSetting(const char*, const char*) {}
+void resetPlatformSettings() {}
+void setVariable(const char* name, const char* value) {
+    _putenv_s(name, value ? value : "");
+}
+// The pattern's XXXXXX become the process and a count, until a new directory is made.
+bool makeTempDirectory(std::string& pattern) {
+    static unsigned serial = 0;
+    std::string stem = pattern.substr(0, pattern.size() - 6);
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name = stem + std::to_string(_getpid()) + "-" + std::to_string(serial++);
+        std::error_code ec;
+        if (fs::create_directory(name, ec)) {
+            pattern = name;
+            return true;
+        }
+    }
+    return false;
+}
+#else
+void setPlatformSetting(const char* name, const char* value) {
+    platform::setSetting(name, value);
+}
+void resetPlatformSettings() {
+    platform::resetSettings();
+}
+void setVariable(const char* name, const char* value) {
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+bool makeTempDirectory(std::string& pattern) {
+    return ::mkdtemp(pattern.data()) != nullptr;
+}
+#endif
+
+} // namespace
+
 Scratch::Scratch() : oldCwd_(fs::current_path()) {
     std::string pattern = (fs::temp_directory_path() / "orbel-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!makeTempDirectory(pattern)) throw std::runtime_error("no scratch directory");
     root_ = fs::canonical(pattern);
     fs::current_path(root_);
-    platform::setSetting("ORBEL_DRIVES", nullptr);
+    setPlatformSetting("ORBEL_DRIVES", nullptr);
 }
 
 Scratch::~Scratch() {
     std::error_code ec;
     fs::current_path(oldCwd_, ec);
-    platform::resetSettings();
-    for (const auto& [name, value] : oldEnv_) {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
+    resetPlatformSettings();
+    for (const auto& [name, value] : oldEnv_)
+        setVariable(name.c_str(), value ? value->c_str() : nullptr);
     if (oldEnv_.contains("TZ")) ::tzset();
     // A test may have taken the owner's rights from what it made.
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
@@ -73,18 +116,18 @@ void Scratch::remember(const char* name) {
 
 void Scratch::setEnv(const char* name, const std::string& value) {
     remember(name);
-    ::setenv(name, value.c_str(), 1);
+    setVariable(name, value.c_str());
     if (std::string_view(name) == "TZ") ::tzset();
 }
 
 void Scratch::unsetEnv(const char* name) {
     remember(name);
-    ::unsetenv(name);
+    setVariable(name, nullptr);
     if (std::string_view(name) == "TZ") ::tzset();
 }
 
 void Scratch::setSetting(const char* name, const std::string& value) {
-    platform::setSetting(name, value.c_str());
+    setPlatformSetting(name, value.c_str());
 }
 
 } // namespace orbtest
