@@ -2,7 +2,8 @@
 # Builds the Debian package of lisphost and the deliverables: build/package/orbel_*.deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# The package's dependencies are read off the programs and libraries it holds.
+scripts/setup.sh file dpkg-dev
 cmake --preset package
 cmake --build --preset package
 (cd build/package && cpack -G DEB)
