@@ -6,6 +6,7 @@
 #include "lisphost/reader.h"
 #include "platform/crt.h"
 #include "platform/sys.h"
+#include "tests/support/accounting.h"
 #include "tests/support/plugin.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ std::vector<int> draws(int count) {
 }
 
 TEST(Seeding, FirstCallSeedsFromTheClockAndNoLaterOne) {
+    orbtest::AccountingGuard guard;
     ASSERT_TRUE(sys::override("clock_gettime", reinterpret_cast<void*>(fixedClock)));
     std::string error;
     lisphost::App* app;
@@ -77,9 +79,12 @@ TEST(Seeding, FirstCallSeedsFromTheClockAndNoLaterOne) {
     }
     EXPECT_EQ(draws(3), std::vector<int>(expected.begin() + 6, expected.end()));
 
-    lisphost::ScreenCapture quiet;
-    lisphost::unloadApp(app);
+    {
+        lisphost::ScreenCapture quiet;
+        lisphost::unloadApp(app);
+    }
     sys::restoreAll();
+    guard.check();
 }
 
 // A deliverable loaded anew starts with its flag clear and seeds again: within the same second
