@@ -4,6 +4,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace lisp {
 namespace {
@@ -107,18 +108,33 @@ Value assoc(Args a) {
 }
 
 // Elements equal to the old item are replaced at every depth; list ends stay as they are.
+// The lists being copied wait on a stack of their own, so nesting of any depth is copied.
 Value substList(const Value& newItem, const Value& oldItem, const Value& list) {
-    ListBuilder out;
-    const Value* p = &list;
-    for (; is(*p, Kind::Cons); p = &cdr(*p)) {
-        const Value& item = car(*p);
-        if (equalValues(oldItem, item, 0.0))
-            out.add(newItem);
-        else
-            out.add(is(item, Kind::Cons) ? substList(newItem, oldItem, item) : item);
+    struct Open {
+        ListBuilder out;
+        const Value* rest;
+    };
+    std::vector<Open> open;
+    open.push_back({{}, &list});
+    for (;;) {
+        Open& f = open.back();
+        if (is(*f.rest, Kind::Cons)) {
+            const Value& item = car(*f.rest);
+            f.rest = &cdr(*f.rest);
+            if (equalValues(oldItem, item, 0.0))
+                f.out.add(newItem);
+            else if (is(item, Kind::Cons))
+                open.push_back({{}, &item});
+            else
+                f.out.add(item);
+            continue;
+        }
+        f.out.dot(*f.rest);
+        Value done = f.out.take();
+        open.pop_back();
+        if (open.empty()) return done;
+        open.back().out.add(std::move(done));
     }
-    out.dot(*p);
-    return out.take();
 }
 
 Value subst(Args a) {

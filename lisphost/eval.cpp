@@ -242,6 +242,7 @@ bool isFunction(const Value& v) {
 }
 
 Value applyFunction(const Value& fn, Args args) {
+    checkStack(); // apply and vl-catch-all-apply nest without eval in between
     if (!isFunction(fn)) raise("bad function: " + prin1(fn));
     switch (fn->kind) {
     case Kind::Subr: {

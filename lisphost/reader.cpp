@@ -2,6 +2,7 @@
 // their escapes, symbols, quote, lists and dotted pairs, and both kinds of comment.
 #include "lisphost/reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -65,17 +66,30 @@ Reader::Status Reader::fail(std::string message) {
 }
 
 Reader::Status Reader::skipBlanks() {
-    while (pos_ < text_.size()) {
+    while (pos_ < text_.size() || inComment_) {
+        if (inComment_) {
+            std::size_t end = text_.find("|;", pos_);
+            if (end == std::string_view::npos) {
+                // The last character may be the bar of the end to come.
+                if (text_.size() > pos_ + 1) pos_ = text_.size() - 1;
+                return Status::Incomplete;
+            }
+            pos_ = end + 2;
+            inComment_ = false;
+            continue;
+        }
         char c = text_[pos_];
         if (std::isspace(static_cast<unsigned char>(c))) {
             ++pos_;
         } else if (c == ';' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '|') {
-            std::size_t end = text_.find("|;", pos_ + 2);
-            if (end == std::string_view::npos) return Status::Incomplete;
-            pos_ = end + 2;
+            pos_ += 2;
+            inComment_ = true;
         } else if (c == ';') {
-            std::size_t end = text_.find('\n', pos_);
-            pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+            // CR alone ends a line as well: files from old systems end their lines so.
+            std::size_t end = text_.find_first_of("\r\n", pos_);
+            // Cut off by the end, it is read again with the piece that may follow.
+            if (end == std::string_view::npos) return Status::End;
+            pos_ = end + 1;
         } else {
             break;
         }
@@ -83,31 +97,51 @@ Reader::Status Reader::skipBlanks() {
     return Status::Ok;
 }
 
+// A string may end with the text and go on in the next piece: the characters read so far
+// are kept, and an escape cut off by the end is read again whole.
 Reader::Status Reader::readString(std::string& text) {
-    ++pos_; // opening quote
+    if (!inString_) {
+        ++pos_; // opening quote
+        inString_ = true;
+        partial_.clear();
+    }
     while (pos_ < text_.size()) {
+        std::size_t unit = pos_;
         char c = text_[pos_++];
-        if (c == '"') return Status::Ok;
+        if (c == '"') {
+            inString_ = false;
+            text = std::move(partial_);
+            partial_.clear();
+            return Status::Ok;
+        }
         if (c != '\\') {
-            text += c;
+            partial_ += c;
             continue;
         }
-        if (pos_ >= text_.size()) break;
+        if (pos_ >= text_.size()) {
+            pos_ = unit;
+            break;
+        }
         char e = text_[pos_++];
         switch (e) {
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
-        case 'e': text += '\x1b'; break;
+        case 'n': partial_ += '\n'; break;
+        case 'r': partial_ += '\r'; break;
+        case 't': partial_ += '\t'; break;
+        case 'e': partial_ += '\x1b'; break;
         default:
             if (e >= '0' && e <= '7') {
                 int code = e - '0';
-                for (int i = 0;
-                     i < 2 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++i)
+                int i = 0;
+                for (; i < 2 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7';
+                     ++i)
                     code = code * 8 + (text_[pos_++] - '0');
-                text += static_cast<char>(code);
+                if (i < 2 && pos_ >= text_.size()) {
+                    pos_ = unit;
+                    return Status::Incomplete;
+                }
+                partial_ += static_cast<char>(code);
             } else {
-                text += e; // \\ and \" and any other character stand for themselves
+                partial_ += e; // \\ and \" and any other character stand for themselves
             }
         }
     }
@@ -115,12 +149,17 @@ Reader::Status Reader::readString(std::string& text) {
 }
 
 Reader::Status Reader::lex(Token& tok, std::string& text) {
-    if (Status s = skipBlanks(); s != Status::Ok) return s;
     text.clear();
-    if (pos_ >= text_.size()) {
+    if (inString_) {
+        tok = Token::String;
+        return readString(text);
+    }
+    Status s = skipBlanks();
+    if (s == Status::End || pos_ >= text_.size()) {
         tok = Token::End;
         return Status::Ok;
     }
+    if (s != Status::Ok) return s;
     char c = text_[pos_];
     switch (c) {
     case '(':
@@ -146,65 +185,95 @@ Reader::Status Reader::lex(Token& tok, std::string& text) {
     return Status::Ok;
 }
 
-Reader::Status Reader::readList(Value& out) {
-    ListBuilder items;
+// Open lists and quotes wait on open_ for their items; a value read goes to the innermost.
+Reader::Status Reader::readValue(Value& out) {
     for (;;) {
-        std::size_t before = pos_;
         Token tok;
         std::string text;
         if (Status s = lex(tok, text); s != Status::Ok) return s;
-        if (tok == Token::End) return Status::Incomplete;
-        if (tok == Token::Close) {
-            out = items.take();
-            return Status::Ok;
+        bool tailRead = !open_.empty() && !open_.back().quote && open_.back().haveTail;
+        if (tailRead && tok != Token::End && tok != Token::Close)
+            return fail("malformed dotted pair");
+        Value value;
+        switch (tok) {
+        case Token::End: return open_.empty() ? Status::End : Status::Incomplete;
+        case Token::Open: open_.emplace_back(); continue;
+        case Token::Quote: open_.emplace_back().quote = true; continue;
+        case Token::Close: {
+            if (open_.empty() || open_.back().quote || (open_.back().dotted && !tailRead))
+                return fail("extra right paren");
+            Frame& f = open_.back();
+            if (f.dotted) f.items.dot(std::move(f.tail));
+            value = f.items.take();
+            open_.pop_back();
+            break;
         }
-        if (tok == Token::Dot) {
-            Value tail;
-            if (Status s = readValue(tail); s != Status::Ok)
-                return s == Status::End ? Status::Incomplete : s;
-            if (Status s = lex(tok, text); s != Status::Ok) return s;
-            if (tok == Token::End) return Status::Incomplete;
-            if (tok != Token::Close) return fail("malformed dotted pair");
-            items.dot(std::move(tail));
-            out = items.take();
-            return Status::Ok;
+        case Token::Dot:
+            if (open_.empty() || open_.back().quote || open_.back().dotted)
+                return fail("misplaced dot");
+            open_.back().dotted = true;
+            continue;
+        case Token::String: value = makeStr(std::move(text)); break;
+        case Token::Atom: value = parseAtom(text); break;
         }
-        pos_ = before;
-        Value item;
-        if (Status s = readValue(item); s != Status::Ok)
-            return s == Status::End ? Status::Incomplete : s;
-        items.add(std::move(item));
+        for (;;) {
+            if (open_.empty()) {
+                out = std::move(value);
+                return Status::Ok;
+            }
+            Frame& f = open_.back();
+            if (f.quote) {
+                value = cons(intern("QUOTE"), cons(std::move(value), nullptr));
+                open_.pop_back();
+                continue;
+            }
+            if (f.dotted) {
+                f.tail = std::move(value);
+                f.haveTail = true;
+            } else {
+                f.items.add(std::move(value));
+            }
+            break;
+        }
     }
-}
-
-Reader::Status Reader::readValue(Value& out) {
-    Token tok;
-    std::string text;
-    if (Status s = lex(tok, text); s != Status::Ok) return s;
-    switch (tok) {
-    case Token::End: return Status::End;
-    case Token::Open: return readList(out);
-    case Token::Close: return fail("extra right paren");
-    case Token::Dot: return fail("misplaced dot");
-    case Token::String: out = makeStr(std::move(text)); return Status::Ok;
-    case Token::Atom: out = parseAtom(text); return Status::Ok;
-    case Token::Quote: {
-        Value quoted;
-        Status s = readValue(quoted);
-        if (s == Status::End) return Status::Incomplete;
-        if (s != Status::Ok) return s;
-        out = cons(intern("QUOTE"), cons(std::move(quoted), nullptr));
-        return Status::Ok;
-    }
-    }
-    return fail("unreadable text");
 }
 
 Reader::Status Reader::next(Value& out) {
-    std::size_t start = pos_;
     Status s = readValue(out);
-    if (s == Status::Incomplete) pos_ = start;
+    if (s == Status::Error) {
+        open_.clear();
+        inString_ = inComment_ = false;
+    }
     return s;
+}
+
+// What was read is dropped first, so each piece costs its own length (the rest of a
+// comment's end or of an escape at most is kept).
+void Reader::append(std::string_view more) {
+    if (owning_) {
+        own_.erase(0, pos_);
+    } else {
+        own_.assign(text_.substr(std::min(pos_, text_.size())));
+        owning_ = true;
+    }
+    pos_ = 0;
+    own_ += more;
+    text_ = own_;
+}
+
+void Reader::reset() {
+    open_.clear();
+    inString_ = inComment_ = false;
+    partial_.clear();
+    own_.clear();
+    owning_ = true;
+    text_ = own_;
+    pos_ = 0;
+    error_.clear();
+}
+
+bool Reader::midValue() const {
+    return !open_.empty() || inString_ || inComment_;
 }
 
 static void check(Reader::Status s, const Reader& r) {

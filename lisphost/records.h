@@ -7,6 +7,7 @@
 #include "lisphost/value.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lisphost {
 
@@ -69,7 +70,7 @@ template <class R> class ChainBuilder : public ChainAppender<R> {
     R* head_ = nullptr;
 };
 
-template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
+template <class R> void encodeAtom(ChainAppender<R>& out, const Value& v) {
     using lisp::Kind;
     if (!v) {
         out.add(RTNIL);
@@ -99,30 +100,46 @@ template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
         else
             out.add(hostSymbolType)->resval.rstring = nullptr;
         break;
-    case Kind::Cons: {
-        out.add(RTLB);
-        const Value* p = &v;
-        for (; lisp::is(*p, Kind::Cons); p = &lisp::cdr(*p))
-            encodeValue(out, lisp::car(*p));
-        if (*p) {
+    default: out.add(hostFunctionType); break;
+    }
+}
+
+// Over a stack of its own, holding the cell each open list has reached: a list nested
+// deeper than the program's stack allows is still a value to pass.
+template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
+    using lisp::Kind;
+    std::vector<const Value*> open;
+    const Value* next = &v;
+    for (;;) {
+        if (next) {
+            if (lisp::is(*next, Kind::Cons)) {
+                out.add(RTLB);
+                open.push_back(next);
+                next = &lisp::car(*next);
+                continue;
+            }
+            encodeAtom(out, *next);
+            next = nullptr;
+        }
+        if (open.empty()) return;
+        const Value& rest = lisp::cdr(*open.back());
+        if (lisp::is(rest, Kind::Cons)) {
+            open.back() = &rest;
+            next = &lisp::car(rest);
+            continue;
+        }
+        if (rest) {
             out.add(RTDOTE);
-            encodeValue(out, *p);
+            encodeAtom(out, rest);
         }
         out.add(RTLE);
-        break;
-    }
-    default: out.add(hostFunctionType); break;
+        open.pop_back();
     }
 }
 
 // ---- Chains to values --------------------------------------------------------------------
 
-// Reads one item (an atom, or a list from RTLB to its RTLE) and moves past it; answers
-// false on a record the host cannot read or a list that does not close.
-template <class R> bool decodeItem(const R*& p, Value& out) {
-    if (!p) return false;
-    const R* r = p;
-    p = p->rbnext;
+template <class R> bool decodeAtom(const R* r, Value& out) {
     switch (r->restype) {
     case RTREAL: out = lisp::makeReal(r->resval.rreal); return true;
     case RTSHORT: out = lisp::makeInt(r->resval.rint); return true;
@@ -143,26 +160,53 @@ template <class R> bool decodeItem(const R*& p, Value& out) {
         out = pt.take();
         return true;
     }
-    case RTLB: {
-        lisp::ListBuilder items;
-        while (p && p->restype != RTLE) {
-            if (p->restype == RTDOTE) {
-                p = p->rbnext;
-                Value tail;
-                if (!decodeItem(p, tail) || !p || p->restype != RTLE) return false;
-                items.dot(std::move(tail));
-                break;
-            }
-            Value item;
-            if (!decodeItem(p, item)) return false;
-            items.add(std::move(item));
-        }
-        if (!p) return false;
-        p = p->rbnext; // the RTLE
-        out = items.take();
-        return true;
-    }
     default: return false;
+    }
+}
+
+// Reads one item (an atom, or a list from RTLB to its RTLE) and moves past it; answers
+// false on a record the host cannot read or a list that does not close. Open lists wait on
+// a stack of their own, so a chain of any depth decodes.
+template <class R> bool decodeItem(const R*& p, Value& out) {
+    struct Open {
+        lisp::ListBuilder items;
+        bool dotted = false, haveTail = false;
+        Value tail;
+    };
+    std::vector<Open> open;
+    for (;;) {
+        if (!p) return false;
+        const R* r = p;
+        p = p->rbnext;
+        Value value;
+        Open* top = open.empty() ? nullptr : &open.back();
+        if (top && top->haveTail) {
+            if (r->restype != RTLE) return false;
+            top->items.dot(std::move(top->tail));
+        }
+        if (top && (top->haveTail || (r->restype == RTLE && !top->dotted))) {
+            value = top->items.take();
+            open.pop_back();
+        } else if (r->restype == RTDOTE && top && !top->dotted) {
+            top->dotted = true;
+            continue;
+        } else if (r->restype == RTLB) {
+            open.emplace_back();
+            continue;
+        } else if (!decodeAtom(r, value)) {
+            return false;
+        }
+        if (open.empty()) {
+            out = std::move(value);
+            return true;
+        }
+        Open& into = open.back();
+        if (into.dotted) {
+            into.tail = std::move(value);
+            into.haveTail = true;
+        } else {
+            into.items.add(std::move(value));
+        }
     }
 }
 

@@ -95,14 +95,25 @@ void setSymbolValue(std::string_view name, Value value) {
     if (sym) symOf(sym).value = std::move(value);
 }
 
-// Left to itself, a list would free its tail from inside its first cell's destructor, one
-// level of recursion per element, and a long enough list would exhaust the stack. The tail
-// cells this list alone holds are unlinked and freed here one after the other instead.
+// Left to itself, a cell would free its car and cdr from inside its destructor, one level of
+// recursion per element or per level of nesting, and a long or deep enough list would
+// exhaust the stack. The cells this one alone holds are unlinked here and freed one after
+// the other instead; each then has nothing left to free of its own.
 Cons::~Cons() {
-    Value next = std::move(cdr);
-    while (next && next->kind == Kind::Cons && next.use_count() == 1) {
-        Value after = std::move(static_cast<Cons&>(*next).cdr);
-        next = std::move(after);
+    auto alone = [](const Value& v) { return v && v->kind == Kind::Cons && v.use_count() == 1; };
+    if (!alone(car) && !alone(cdr)) return;
+    std::vector<Value> pending;
+    auto take = [&](Value& v) {
+        if (alone(v)) pending.push_back(std::move(v));
+    };
+    take(car);
+    take(cdr);
+    while (!pending.empty()) {
+        Value cell = std::move(pending.back());
+        pending.pop_back();
+        auto& c = static_cast<Cons&>(*cell);
+        take(c.car);
+        take(c.cdr);
     }
 }
 

@@ -62,7 +62,7 @@ struct Sym final : Object {
 struct Cons final : Object {
     Value car, cdr;
     Cons(Value a, Value d) : Object(Kind::Cons), car(std::move(a)), cdr(std::move(d)) {}
-    ~Cons() override; // frees a long list cell by cell, not by recursion
+    ~Cons() override; // frees long and deep lists cell by cell, not by recursion
 };
 
 struct Ename final : Object {

@@ -51,6 +51,8 @@ const Row rows[] = {
     {R"("\e[0m")", R"("\e[0m")", "\x1b[0m"},
     {R"("\101\102")", R"("AB")", "AB"},
     {R"("\1x")", R"("\001x")", "\001x"},
+    {R"("\1012")", R"("A2")", "A2"}, // three octal digits at most
+    {"\"\x7f\"", R"("\177")", "\x7f"},
     {R"("")", R"("")", ""},
     {"\"two\nlines\"", R"("two\nlines")", "two\nlines"},
     // Symbols: case-insensitive, printed upper case; nil and T.
@@ -79,6 +81,8 @@ const Row rows[] = {
     {"(a ;| inline |; b)", "(A B)"},
     {"(a ;| over\ntwo lines |; b)", "(A B)"},
     {";| first |; 42", "42"},
+    {"(a ; CR alone ends the line\r b)", "(A B)"},
+    {"(a ; so does CR LF\r\n b)", "(A B)"},
 };
 
 class ReadPrint : public ::testing::TestWithParam<Row> {};
@@ -122,14 +126,73 @@ TEST(ReadPrint, IncompleteAndMalformedText) {
     }
 }
 
-TEST(ReadPrint, IncompleteTextLeavesTheFormToContinue) {
+// A value left incomplete is continued where the reader stopped: the text before is not
+// read again (here it is gone), so text that comes line by line is read in linear time.
+TEST(ReadPrint, IncompleteTextContinuesWithTheNextPiece) {
     std::string text = "(+ 1 2) (+ 1";
     lisp::Reader reader(text);
     lisp::Value v;
     ASSERT_EQ(reader.next(v), lisp::Reader::Status::Ok);
     EXPECT_EQ(lisp::prin1(v), "(+ 1 2)");
     ASSERT_EQ(reader.next(v), lisp::Reader::Status::Incomplete);
-    EXPECT_EQ(text.substr(reader.offset()), " (+ 1");
+    EXPECT_TRUE(reader.midValue());
+    text.assign(text.size(), '#');
+    reader.append(" 3)");
+    ASSERT_EQ(reader.next(v), lisp::Reader::Status::Ok);
+    EXPECT_EQ(lisp::prin1(v), "(+ 1 3)");
+    EXPECT_FALSE(reader.midValue());
+    EXPECT_EQ(reader.next(v), lisp::Reader::Status::End);
+}
+
+// Cut anywhere (inside a string, an escape, a comment's end, between a quote and its value),
+// text read in pieces gives what it gives read whole.
+TEST(ReadPrint, TextInPiecesReadsAsWhole) {
+    const char* const texts[] = {
+        R"((a "b\"c" 'd (e . f)) )",
+        R"(("\101\1012" ;| com|ment |; x) )",
+        "('(1 2) \"two\nlines\" ; note\r y) ",
+    };
+    for (const char* text : texts) {
+        std::string whole = lisp::prin1(lisp::readOne(text));
+        std::string_view t = text;
+        for (std::size_t cut = 1; cut < t.size(); ++cut) {
+            lisp::Reader reader(t.substr(0, cut));
+            lisp::Value v;
+            lisp::Reader::Status s = reader.next(v);
+            if (s == lisp::Reader::Status::Incomplete) {
+                reader.append(t.substr(cut));
+                s = reader.next(v);
+            }
+            ASSERT_EQ(s, lisp::Reader::Status::Ok) << text << " cut at " << cut;
+            EXPECT_EQ(lisp::prin1(v), whole) << text << " cut at " << cut;
+        }
+    }
+}
+
+// Nesting is the reader's own stack, not the program's: 20,000 parentheses or quotes (a
+// 36 KB file) overflowed it.
+TEST(ReadPrint, DeepNestingReads) {
+    constexpr std::size_t depth = 100000;
+    struct Case {
+        std::string text, innermost;
+        std::size_t closedAfter; // lists closing after the innermost one
+    };
+    const Case cases[] = {
+        {std::string(depth, '(') + std::string(depth, ')'), "(nil)", depth - 2},
+        {std::string(depth, '(') + "1 . 2" + std::string(depth, ')'), "(1 . 2)", depth - 1},
+        {std::string(depth, '\'') + "x", "(QUOTE X)", depth - 1},
+    };
+    for (const Case& c : cases) {
+        std::string printed = lisp::prin1(lisp::readOne(c.text));
+        std::size_t at = printed.find(c.innermost);
+        ASSERT_NE(at, std::string::npos) << c.innermost;
+        EXPECT_EQ(printed.substr(0, 4), c.text[0] == '(' ? "((((" : "(QUO");
+        EXPECT_EQ(printed.size() - at - c.innermost.size(), c.closedAfter) << c.innermost;
+    }
+    std::string unclosed(depth, '(');
+    lisp::Reader open(unclosed);
+    lisp::Value v;
+    EXPECT_EQ(open.next(v), lisp::Reader::Status::Incomplete);
 }
 
 // A long list is freed cell by cell: recursion over its length would overflow the stack.
@@ -170,13 +233,6 @@ class BigLists : public ::testing::Test {
             items.add(lisp::makeInt(i));
         return items.take();
     }
-    // Freed level by level: each cell would free its car by recursion.
-    static void dismantle(lisp::Value v) {
-        while (lisp::is(v, lisp::Kind::Cons)) {
-            lisp::Value inner = std::move(lisp::consOf(v).car);
-            v = std::move(inner);
-        }
-    }
     static bool equal(const lisp::Value& a, const lisp::Value& b) {
         std::array<lisp::Value, 2> args{a, b};
         return !lisp::isNil(lisp::applyFunction(lisp::symbolValue("EQUAL"), args));
@@ -203,8 +259,24 @@ TEST_F(BigLists, DeeplyNestedListPrintsAndCompares) {
         lisp::princ(lisp::cons(lisp::makeStr("s"), lisp::cons(a, lisp::makeInt(2))));
     EXPECT_EQ(dotted.substr(0, 4), "(s (");
     EXPECT_EQ(dotted.substr(dotted.size() - 8), "))) . 2)");
-    dismantle(std::move(a));
-    dismantle(std::move(b));
+}
+
+// Freeing goes over a stack of its own too: a list nested through car, through cdr and
+// through both, each far deeper than recursion allows, is freed when its last holder lets go.
+TEST_F(BigLists, DeeplyNestedListsAreFreed) {
+    constexpr int deep = 1000000;
+    lisp::Value inCar, inBoth;
+    for (int i = 0; i < deep; ++i) {
+        inCar = lisp::cons(std::move(inCar), lisp::makeInt(i));
+        inBoth = lisp::cons(lisp::cons(lisp::makeInt(i), nullptr), std::move(inBoth));
+        inBoth = lisp::cons(std::move(inBoth), nullptr);
+    }
+    lisp::Value kept = inCar;
+    for (int i = 0; i < 10; ++i)
+        kept = lisp::car(kept);
+    inCar.reset();
+    inBoth.reset();
+    EXPECT_EQ(lisp::intOf(lisp::cdr(kept)), deep - 11); // a part another holder keeps stays
 }
 
 } // namespace
