@@ -24,9 +24,9 @@ target=$1 seconds=$2
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$target" -j "${ORBEL_JOBS:-8}" >/dev/null
-corpus=build/fuzz/corpus/$target
-artifacts=build/fuzz/artifacts/$target
+corpus=$PWD/build/fuzz/corpus/$target
+artifacts=$PWD/build/fuzz/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
-exec "build/fuzz/bin/fuzz_$target" "$corpus" "fuzz/corpus/$target" \
-  -dict="fuzz/$target.dict" -max_total_time="$seconds" -max_len=4096 -timeout=25 \
+exec "build/fuzz/bin/fuzz_$target" "$corpus" "$PWD/fuzz/corpus/$target" \
+  -dict="$PWD/fuzz/$target.dict" -max_total_time="$seconds" -max_len=4096 -timeout=25 \
   -print_final_stats=1 -artifact_prefix="$artifacts/"
