@@ -56,30 +56,87 @@ void buildPool() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     pool = {
-        nullptr, lisp::T(), lisp::intern("FOO"), lisp::symbolValue("CAR"),
+        nullptr,
+        lisp::T(),
+        lisp::intern("FOO"),
+        lisp::symbolValue("CAR"),
         lisp::makeEname(0x7ff000001234ULL),
         // Integers: handles, 16-bit and 32-bit edges.
-        makeInt(0), makeInt(1), makeInt(2), makeInt(3), makeInt(4), makeInt(-1), makeInt(65),
-        makeInt(32767), makeInt(32768), makeInt(-32768), makeInt(-32769), makeInt(65535),
-        makeInt(65536), makeInt(65537), makeInt(2147483647),
-        makeInt(std::numeric_limits<std::int32_t>::min()), makeInt(1034), makeInt(1028),
+        makeInt(0),
+        makeInt(1),
+        makeInt(2),
+        makeInt(3),
+        makeInt(4),
+        makeInt(-1),
+        makeInt(65),
+        makeInt(32767),
+        makeInt(32768),
+        makeInt(-32768),
+        makeInt(-32769),
+        makeInt(65535),
+        makeInt(65536),
+        makeInt(65537),
+        makeInt(2147483647),
+        makeInt(std::numeric_limits<std::int32_t>::min()),
+        makeInt(1034),
+        makeInt(1028),
         // Reals.
-        makeReal(0.0), makeReal(-0.0), makeReal(1.5), makeReal(-2.75), makeReal(nan),
-        makeReal(-nan), makeReal(inf), makeReal(-inf), makeReal(1e308), makeReal(4.9e-324),
-        makeReal(2147483648.0), makeReal(4294967296.0), makeReal(6.0),
+        makeReal(0.0),
+        makeReal(-0.0),
+        makeReal(1.5),
+        makeReal(-2.75),
+        makeReal(nan),
+        makeReal(-nan),
+        makeReal(inf),
+        makeReal(-inf),
+        makeReal(1e308),
+        makeReal(4.9e-324),
+        makeReal(2147483648.0),
+        makeReal(4294967296.0),
+        makeReal(6.0),
         // Strings: modes, names, patterns, sections and keys.
-        makeStr(""), makeStr("r"), makeStr("w"), makeStr("a"), makeStr("r+"), makeStr("w+"),
-        makeStr("a+"), makeStr("rb"), makeStr("wb"), makeStr("Macw+"), makeStr("Mac"),
-        makeStr("f.bin"), makeStr("C:\\f.bin"), makeStr("D:\\g.bin"), makeStr("C:\\dir"),
-        makeStr("dir\\sub"), makeStr("*.*"), makeStr("C:\\*"), makeStr("*.bin"), makeStr("?"),
-        makeStr(".."), makeStr("\\"), makeStr("C:"), makeStr("Z:\\x"), makeStr("\\\\srv\\share"),
-        makeStr("t.ini"), makeStr("C:\\t.ini"), makeStr("sect"), makeStr("key"),
-        makeStr("a=b"), makeStr("[x]"), makeStr("line\r\nbreak"), makeStr("A\xC3\xA9"),
-        makeStr("\x7f\x01\xff"), makeStr("HKEY_CURRENT_USER\\Software\\Orbel"),
-        makeStr("HKEY_LOCAL_MACHINE"), makeStr("LOCALE_SDECIMAL"),
+        makeStr(""),
+        makeStr("r"),
+        makeStr("w"),
+        makeStr("a"),
+        makeStr("r+"),
+        makeStr("w+"),
+        makeStr("a+"),
+        makeStr("rb"),
+        makeStr("wb"),
+        makeStr("Macw+"),
+        makeStr("Mac"),
+        makeStr("f.bin"),
+        makeStr("C:\\f.bin"),
+        makeStr("D:\\g.bin"),
+        makeStr("C:\\dir"),
+        makeStr("dir\\sub"),
+        makeStr("*.*"),
+        makeStr("C:\\*"),
+        makeStr("*.bin"),
+        makeStr("?"),
+        makeStr(".."),
+        makeStr("\\"),
+        makeStr("C:"),
+        makeStr("Z:\\x"),
+        makeStr("\\\\srv\\share"),
+        makeStr("t.ini"),
+        makeStr("C:\\t.ini"),
+        makeStr("sect"),
+        makeStr("key"),
+        makeStr("a=b"),
+        makeStr("[x]"),
+        makeStr("line\r\nbreak"),
+        makeStr("A\xC3\xA9"),
+        makeStr("\x7f\x01\xff"),
+        makeStr("HKEY_CURRENT_USER\\Software\\Orbel"),
+        makeStr("HKEY_LOCAL_MACHINE"),
+        makeStr("LOCALE_SDECIMAL"),
         // Lists: points, pairs, a list of strings.
-        list({makeReal(1.0), makeReal(2.0)}), list({makeReal(1.0), makeReal(2.0), makeReal(3.0)}),
-        lisp::cons(makeInt(1), makeInt(2)), list({makeStr("a"), makeStr("b")}),
+        list({makeReal(1.0), makeReal(2.0)}),
+        list({makeReal(1.0), makeReal(2.0), makeReal(3.0)}),
+        lisp::cons(makeInt(1), makeInt(2)),
+        list({makeStr("a"), makeStr("b")}),
         list({makeInt(1), list({makeInt(2), list({makeInt(3)})})}),
     };
     addLimits(124);
@@ -145,8 +202,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
 
     lisp::initBuiltins();
     const char* chosen = std::getenv("ORBEL_FUZZ_APP");
-    fs::path file = chosen ? fs::path(chosen)
-                           : fs::canonical("/proc/self/exe").parent_path() / "orbel15.arx";
+    fs::path file =
+        chosen ? fs::path(chosen) : fs::canonical("/proc/self/exe").parent_path() / "orbel15.arx";
     (void)argv;
     std::string error;
     {
@@ -196,12 +253,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (list && lisp::listLength(list) < 8 && lisp::prin1(list).size() < 300)
             call = "(" + name + " " + lisp::prin1(list).substr(1);
         lisphost::CallResult r = invokeQuietly(name, list);
-        if (r.answer != 0 && r.answer != 3) fault("entry point answered " + std::to_string(r.answer), call);
+        if (r.answer != 0 && r.answer != 3)
+            fault("entry point answered " + std::to_string(r.answer), call);
         if (r.hasValue) answers.push_back(r.value);
         lisphost::Accounting now = lisphost::accounting();
         if (now.records != baseline.records || now.texts != baseline.texts || now.faults)
-            fault("host memory left over (records " + std::to_string(now.records - baseline.records) +
-                      ", texts " + std::to_string(now.texts - baseline.texts) + ", faults " +
+            fault("host memory left over (records " +
+                      std::to_string(now.records - baseline.records) + ", texts " +
+                      std::to_string(now.texts - baseline.texts) + ", faults " +
                       std::to_string(now.faults) + ")",
                   call);
     }

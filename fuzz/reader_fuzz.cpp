@@ -25,9 +25,10 @@ std::vector<std::string> readAllOf(lisp::Reader& reader) {
         lisp::Value v;
         lisp::Reader::Status s = reader.next(v);
         if (s != lisp::Reader::Status::Ok) {
-            out.push_back(s == lisp::Reader::Status::End          ? "<end>"
-                          : s == lisp::Reader::Status::Incomplete ? "<incomplete>"
-                                                                  : "<error " + reader.error() + ">");
+            out.push_back(s == lisp::Reader::Status::End ? "<end>"
+                          : s == lisp::Reader::Status::Incomplete
+                              ? "<incomplete>"
+                              : "<error " + reader.error() + ">");
             return out;
         }
         out.push_back(lisp::prin1(v));
