@@ -52,6 +52,9 @@ bool parseMode(const char* mode, OpenMode* out) {
 }
 
 int openFailed() {
+    int error = 0;
+    crt::_get_errno(&error);
+    if (error == crt::errnum::intr && acedUsrBrk()) return RTCAN; // a FIFO's open, broken off
     argFail(ERR_OPEN_FAILED);
     return RSERR;
 }

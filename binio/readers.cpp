@@ -18,9 +18,12 @@ Got readByte(int fd, unsigned char* byte) {
     return n == 1 ? Got::all : n == 0 ? Got::end : Got::failed;
 }
 
+// A call that the user's break interrupted (a read of a terminal or a FIFO waiting for
+// input) is cancelled, not failed: no report, RTCAN.
 int runtimeFailed() {
     int error = 0;
     crt::_get_errno(&error);
+    if (error == crt::errnum::intr && acedUsrBrk()) return RTCAN;
     argFail(ERR_RUNTIME + error);
     return RSERR;
 }

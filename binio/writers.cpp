@@ -96,6 +96,7 @@ int valueOrList(int fd, PutValue put, int listCode, int elementCode) {
         return RSERR;
     }
     while (argCursor.current && argCursor.current->restype != RTLE) {
+        if (acedUsrBrk()) return RTCAN; // a list of millions takes its time
         number = argCursor.number;
         done = put(fd);
         if (done == Put::failed) return writeFailed(number);
@@ -149,8 +150,10 @@ int binio_fputreal() {
         argFail(ERR_NO_REAL);
         return RSERR;
     }
-    for (rb = rb->rbnext; rb && rb->restype == RTREAL; rb = rb->rbnext)
+    for (rb = rb->rbnext; rb && rb->restype == RTREAL; rb = rb->rbnext) {
+        if (acedUsrBrk()) return RTCAN;
         if (!writeReal(fd, rb->resval.rreal)) return writeFailed(2);
+    }
     return RSRSLT;
 }
 

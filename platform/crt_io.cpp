@@ -2,6 +2,7 @@
 // runtime keeps: Linux descriptors that the host or the platform layer hold for themselves
 // are never reachable through a runtime descriptor.
 #include "platform/crt_detail.h"
+#include "platform/interrupt.h"
 #include "platform/sys.h"
 
 #include <array>
@@ -62,16 +63,30 @@ int finishOpen(int fd, int oflag, bool created) {
 }
 
 // Answers the Linux descriptor, or -1 with errno set.
+// A call a signal interrupted is made again, unless the user's break is what interrupted it.
+bool continueAfter(long result) {
+    return result < 0 && errno == EINTR && !platform::breakPending();
+}
+
+int openContinued(const char* path, int flags, mode_t mode) {
+    int fd;
+    do
+        fd = sys::open(path, flags, mode);
+    while (continueAfter(fd));
+    return fd;
+}
+
 int openNative(const std::string& path, int oflag, int pmode) {
     int flags = O_CLOEXEC | linuxAccess(oflag) | (oflag & _O_APPEND ? O_APPEND : 0);
     bool created = false;
     int fd = -1;
     if (oflag & _O_CREAT) {
-        fd = sys::open(path.c_str(), flags | O_CREAT | O_EXCL, createMode(pmode));
+        fd = openContinued(path.c_str(), flags | O_CREAT | O_EXCL, createMode(pmode));
         created = fd >= 0;
-        if (fd < 0 && errno == EEXIST && !(oflag & _O_EXCL)) fd = sys::open(path.c_str(), flags, 0);
+        if (fd < 0 && errno == EEXIST && !(oflag & _O_EXCL))
+            fd = openContinued(path.c_str(), flags, 0);
     } else {
-        fd = sys::open(path.c_str(), flags, 0);
+        fd = openContinued(path.c_str(), flags, 0); // a FIFO's open waits for its other end
     }
     if (fd < 0) return -1;
     if (int refusal = finishOpen(fd, oflag, created)) {
@@ -125,7 +140,7 @@ int _read(int fd, void* buffer, unsigned int count) {
     ssize_t n;
     do
         n = sys::read(osFd, buffer, count);
-    while (n < 0 && errno == EINTR);
+    while (continueAfter(n));
     return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
 }
 
@@ -136,7 +151,7 @@ int _write(int fd, const void* buffer, unsigned int count) {
     ssize_t n;
     do
         n = sys::write(osFd, buffer, count);
-    while (n < 0 && errno == EINTR);
+    while (continueAfter(n));
     return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
 }
 

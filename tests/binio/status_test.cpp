@@ -7,6 +7,7 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
+#include "platform/crt.h"
 #include "platform/sys.h"
 #include "tests/support/probe.h"
 #include "tests/support/scratch.h"
@@ -194,6 +195,123 @@ TEST_F(Status, FailedWriteOrReadEndsWithRserr) {
     }
     sys::restoreAll();
     EXPECT_EQ(readFile("data"), "abc");
+}
+
+// A signal interrupts a read, a write or an open now and then: the call is made again and
+// nothing is lost. When the user's break is what interrupted it (a terminal or a FIFO that
+// waits), the call gives way: RTCAN, no report, *ORB-ERRNO* as it was.
+int interruptions = 0; // calls still to interrupt
+template <class Fn> Fn* systemCall(const char* name) {
+    return reinterpret_cast<Fn*>(sys::original(name));
+}
+ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
+    if (interruptions > 0 && --interruptions >= 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<decltype(::read)>("read")(fd, buffer, count);
+}
+ssize_t writeInterrupted(int fd, const void* buffer, std::size_t count) {
+    if (interruptions > 0 && --interruptions >= 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<decltype(::write)>("write")(fd, buffer, count);
+}
+int openInterrupted(const char* path, int flags, mode_t mode) {
+    if (interruptions > 0 && --interruptions >= 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return reinterpret_cast<int (*)(const char*, int, mode_t)>(sys::original("open"))(path, flags,
+                                                                                      mode);
+}
+
+TEST_F(Status, InterruptedCallsContinueUnlessTheUserBroke) {
+    struct Case {
+        int (*handler)();
+        const char* name;
+        std::string args; // $ for the open handle, @ for the file's name
+        bool userBreak;
+        int status;
+        std::string value = "<void>";
+    };
+    const Case cases[] = {
+        {binio_fgetc, "fgetc", "$", false, RSRSLT, "97"},
+        {binio_fgetc, "fgetc", "$", true, RTCAN},
+        {binio_fgets, "fgets", "$", true, RTCAN},
+        {binio_read_char, "read-char", "$", true, RTCAN},
+        {binio_fputc, "fputc", "$ 65", false, RSRSLT},
+        {binio_fputc, "fputc", "$ 65", true, RTCAN},
+        {binio_fputs, "fputs", "$ \"x\"", true, RTCAN},
+        {binio_fopen, "fopen", "\"@\" \"r\"", false, RSRSLT, "*"},
+        {binio_fopen, "fopen", "\"@\" \"r\"", true, RTCAN},
+    };
+    sys::override("read", reinterpret_cast<void*>(readInterrupted));
+    sys::override("write", reinterpret_cast<void*>(writeInterrupted));
+    sys::override("open", reinterpret_cast<void*>(openInterrupted));
+    for (const Case& c : cases) {
+        int h = open("data", "abc", "r+");
+        std::string args = c.args;
+        if (std::size_t at = args.find('$'); at != std::string::npos)
+            args.replace(at, 1, std::to_string(h));
+        if (std::size_t at = args.find('@'); at != std::string::npos)
+            args.replace(at, 1, file("data"));
+        SCOPED_TRACE(std::string("binio-") + c.name + " " + args +
+                     (c.userBreak ? " after a break" : ""));
+        lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+        lisphost::setBreak(c.userBreak);
+        interruptions = 2;
+        Outcome o = run(c.handler, args);
+        lisphost::setBreak(false);
+        interruptions = 0;
+        EXPECT_EQ(o.status, c.status) << o.screen;
+        if (c.value != "*") {
+            EXPECT_EQ(o.value, c.value);
+        }
+        EXPECT_EQ(o.screen, "");
+        EXPECT_EQ(errnoText(), "nil");
+        if (c.value == "*") run(binio_fclose, o.value);
+        run(binio_fclose, std::to_string(h));
+        if (c.handler == binio_fputc && !c.userBreak) {
+            EXPECT_EQ(readFile("data"), "Abc");
+        }
+    }
+}
+
+// A break while a list of a million bytes is written ends the call after the element being
+// written: RTCAN, what was written stays, the rest is not.
+int writesBeforeBreak = 0;
+ssize_t writeThenBreak(int fd, const void* buffer, std::size_t count) {
+    if (--writesBeforeBreak == 0) lisphost::setBreak(true);
+    return systemCall<decltype(::write)>("write")(fd, buffer, count);
+}
+
+TEST_F(Status, BreakEndsALongListWrite) {
+    constexpr int elements = 1000000;
+    std::string list = "(";
+    for (int i = 0; i < elements; ++i)
+        list += "7 ";
+    list += ")";
+    const std::pair<int (*)(), std::string> writers[] = {
+        {binio_fputc, list},
+        {binio_fputint, list},
+        {binio_fputlong, list},
+    };
+    for (const auto& [handler, values] : writers) {
+        int h = open("long", "", "w+");
+        writesBeforeBreak = 1000;
+        sys::override("write", reinterpret_cast<void*>(writeThenBreak));
+        Outcome o = run(handler, std::to_string(h) + " " + values);
+        sys::restoreAll();
+        lisphost::setBreak(false);
+        EXPECT_EQ(o.status, RTCAN);
+        EXPECT_EQ(o.screen, "");
+        crt::_off_t written = crt::_lseek(h, 0, crt::_SEEK_END);
+        EXPECT_GT(written, 0);
+        EXPECT_LE(written, 4000); // 1000 values of at most 4 bytes
+        run(binio_fclose, std::to_string(h));
+    }
 }
 
 } // namespace
