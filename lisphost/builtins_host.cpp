@@ -8,6 +8,11 @@
 #include "lisphost/reader.h"
 #include "lisphost/system.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,14 +71,38 @@ lisphost::App* loadedAs(const std::string& path) {
 }
 
 // Reads and evaluates every expression of a file; answers the last value.
+// The whole file; answers 0, or the errno of the failed open or read.
+int readWhole(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            out.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
 Value loadSource(const std::string& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) raise("LOAD failed: " + prin1(makeStr(name)));
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string raw;
+    if (int error = readWhole(path, raw)) {
+        std::string failed = "LOAD failed: " + prin1(makeStr(name));
+        // A file that is there but cannot be read (no descriptor left, no permission, a
+        // directory) says why; one that is not there is reported as the host reports it.
+        if (error != ENOENT && error != ENOTDIR) failed += ": " + std::string(std::strerror(error));
+        raise(failed);
+    }
     // Read as the host reads text files: a CR LF line end is a line feed, also in strings.
     std::string source;
-    const std::string raw = text.str();
     source.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i)
         if (raw[i] != '\r' || i + 1 >= raw.size() || raw[i + 1] != '\n') source += raw[i];

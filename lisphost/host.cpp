@@ -24,6 +24,7 @@ struct State {
     Call* call = nullptr;
     ScreenSink sink;
     bool atLineStart = true;
+    int writeError = 0; // errno of the first failed write of standard output
 };
 
 // Outside State, so that a signal handler touches nothing but this flag.
@@ -324,16 +325,20 @@ void setScreenSink(ScreenSink sink) {
     state().sink = std::move(sink);
 }
 
+// A write of standard output that the system refuses (a full disk) is kept: nothing more is
+// written, and the command line ends the run with the reason.
 void screenWrite(std::string_view text) {
     if (text.empty()) return;
     auto& s = state();
-    if (s.sink) {
+    if (s.sink)
         s.sink(text);
-    } else {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
+    else if (!s.writeError)
+        s.writeError = os::writeStandardOutput(text);
     s.atLineStart = text.back() == '\n';
+}
+
+int screenWriteError() {
+    return state().writeError;
 }
 
 bool screenAtLineStart() {
@@ -380,8 +385,11 @@ std::string ScreenCapture::take() {
 // ---- Break flag
 // -------------------------------------------------------------------------------------
 
+// The system's layer hears of it too: a system call the break interrupted then fails instead
+// of waiting on.
 void setBreak(bool pending) {
     breakFlag = pending ? 1 : 0;
+    os::noteBreak(pending);
 }
 bool breakPending() {
     return breakFlag != 0;

@@ -120,6 +120,9 @@ using ScreenSink = std::function<void(std::string_view)>;
 // Where the text screen goes; an empty sink restores standard output.
 void setScreenSink(ScreenSink sink);
 void screenWrite(std::string_view text);
+// The errno of the first write of standard output that failed, 0 while none did; after one
+// fails, the text screen writes nothing more.
+int screenWriteError();
 // True when nothing, or a line feed, was written last.
 bool screenAtLineStart();
 

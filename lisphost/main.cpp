@@ -14,6 +14,7 @@
 #include "lisphost/regfile.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/select.h>
@@ -60,9 +61,30 @@ void installInterruptHandler() {
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    // No SA_RESTART: a read or open that waits (a terminal, a FIFO) must give way to the break.
+    sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
 #endif
+}
+
+// A descriptor 0, 1 or 2 that the program was started without would be the number of the
+// first file opened, and the text screen would go into the user's file.
+void openStandardStreams() {
+#ifndef _WIN32
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY); // the lowest free number: fd
+#endif
+}
+
+// A failed write of the text screen ends the run, as it does for other command-line tools.
+bool screenFailed() {
+    int error = lisphost::screenWriteError();
+    if (!error) return false;
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "lisphost: write error: %s\n", std::strerror(error));
+    told = true;
+    return true;
 }
 
 const char* usageText =
@@ -221,7 +243,7 @@ int runSteps(const Options& opt) {
     evaluating = 1;
     for (const auto& step : opt.steps) {
         lisp::Outcome o = step.isExpr ? lisp::runText(step.text, true) : lisp::runFile(step.text);
-        if (o == lisp::Outcome::Error) return 1;
+        if (screenFailed() || o == lisp::Outcome::Error) return 1;
         if (o == lisp::Outcome::Quit && !opt.strict) continue;
         if (o != lisp::Outcome::Ok) return opt.strict ? 1 : 0;
     }
@@ -235,7 +257,7 @@ bool feedLine(lisp::CommandLine& cl, const std::string& line) {
     evaluating = 1;
     bool goOn = cl.feed(line);
     evaluating = 0;
-    return goOn;
+    return goOn && !screenFailed();
 }
 
 // The terminal has moved to a new line by itself (after Enter); the screen's account
@@ -394,7 +416,9 @@ int runTerminal(const std::string& banner, bool strict) {
     history_multiline_entries = 1;
     if (!history.empty()) {
         read_history(history.c_str());
-        if (FILE* f = std::fopen(history.c_str(), "a")) std::fclose(f); // for append_history
+        // For append_history; the lines typed are the user's own business: 0600.
+        int fd = open(history.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
     }
 
     lisphost::screenWrite(banner + "\n");
@@ -503,20 +527,32 @@ int runTerminal(const std::string& banner, bool strict) {
 // From a pipe: no banner, no prompts, only the echo (errors don't end the run, unless strict).
 int runPipe(bool strict) {
     lisp::CommandLine cl({lisp::Echo::OwnLine, strict});
-    std::string line;
+    std::string line, before;
     try {
-        while (std::getline(std::cin, line)) {
+        for (;;) {
+            if (!std::getline(std::cin, line)) {
+                // A Ctrl-C while the line is awaited interrupts the read (no SA_RESTART): what
+                // came of the line is kept and the read goes on.
+                if (std::ferror(stdin) && errno == EINTR) {
+                    before += line;
+                    std::clearerr(stdin);
+                    std::cin.clear();
+                    continue;
+                }
+                if (before.empty()) break;
+            }
+            line.insert(0, std::exchange(before, std::string()));
             if (promptInterrupted) {
                 promptInterrupted = 0;
                 cl.discard();
             }
-            if (!feedLine(cl, line)) return cl.status();
+            if (!feedLine(cl, line)) return screenFailed() ? 1 : cl.status();
         }
     } catch (const lisp::ExitRequest& e) {
         return e.status;
     }
     cl.endOfInput();
-    return cl.status();
+    return screenFailed() ? 1 : cl.status();
 }
 
 std::string bannerText() {
@@ -531,8 +567,15 @@ std::string bannerText() {
 } // namespace
 
 int main(int argc, char** argv) {
+    openStandardStreams();
     Options opt;
-    if (auto status = parse(argc, argv, opt)) return *status;
+    if (auto status = parse(argc, argv, opt)) {
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "lisphost: write error: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return *status;
+    }
     if (!runRegSteps(opt)) return 1;
     if (!opt.regSteps.empty() && opt.steps.empty()) return 0;
     lisp::initBuiltins();
@@ -556,5 +599,5 @@ int main(int argc, char** argv) {
     }
     evaluating = 1; // Ctrl-C from here on reaches the unload steps as a break
     unloadAll();
-    return status;
+    return screenFailed() ? 1 : status;
 }

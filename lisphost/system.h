@@ -44,4 +44,11 @@ const char* setting(const char* name);
 // The local calendar time of `t`.
 std::tm localTime(std::time_t t);
 
+// Writes the whole text to standard output before it returns; answers 0, or the errno of the
+// write that failed.
+int writeStandardOutput(std::string_view text);
+// The user's break, for the system calls that wait: on Linux the stand-ins then let a read or
+// open that waits give way (async-signal-safe).
+void noteBreak(bool pending);
+
 } // namespace lisphost::os

@@ -2,11 +2,15 @@
 // the stand-ins' drive mapping for Windows names and their settings.
 #include "lisphost/system.h"
 
+#include "platform/interrupt.h"
 #include "platform/settings.h"
 #include "platform/winpath.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,6 +82,25 @@ std::tm localTime(std::time_t t) {
     std::tm local{};
     localtime_r(&t, &local);
     return local;
+}
+
+// Directly, not through stdio: each text is out before the call returns, in order with what
+// the plug-in writes to descriptor 1.
+int writeStandardOutput(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n > 0)
+            text.remove_prefix(static_cast<std::size_t>(n));
+        else if (n == 0)
+            return ENOSPC;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+void noteBreak(bool pending) {
+    platform::setBreakPending(pending);
 }
 
 } // namespace lisphost::os

@@ -7,6 +7,8 @@
 #endif
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -105,5 +107,16 @@ std::tm localTime(std::time_t t) {
     localtime_s(&local, &t);
     return local;
 }
+
+int writeStandardOutput(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0)
+        return errno ? errno : ENOSPC;
+    return 0;
+}
+
+// The console's Ctrl-C does not interrupt the runtime's reads; nothing to tell.
+void noteBreak(bool) {}
 
 } // namespace lisphost::os

@@ -255,6 +255,19 @@ const Case pipes[] = {
      0,
      "(defun c:hi () (princ \"hi\") 5)\nhi\n(setq v \"v\")\n!v\nnosuch\n"},
     {"BlockCommentOverLines", {"--no-app"}, "5\n", 0, ";| a\nb |; 5\n"},
+    {"CarriageReturnEndsAComment", {"--no-app"}, "1\n3\n", 0, "1 ; one\r(+ 1 2)\n"},
+    // Read once, line by line: 40,000 lines of one open list took minutes read again and
+    // again as each line came.
+    {"LongOpenListIsReadOnce",
+     {"--no-app"},
+     "40000\n",
+     0,
+     [] {
+         std::string text = "(length (list\n";
+         for (int i = 0; i < 40000; ++i)
+             text += std::to_string(i) + "\n";
+         return text + "))\n";
+     }()},
 };
 INSTANTIATE_TEST_SUITE_P(Pipe, Program, ::testing::ValuesIn(pipes),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -411,6 +424,50 @@ TEST_F(Scratch, SupportPath) {
                          printed(win + "\\first\\;" + win + "\\second\\") + "\n");
     EXPECT_EQ(r.status, 0);
 }
+
+// Data nested far deeper than the program's stack allows, as text and built at run time:
+// each works, or ends with the host's stack error, and never crashes.
+const std::string parens = std::string(20000, '(') + std::string(20000, ')');
+const std::string quotes = "(length " + std::string(20000, '\'') + "x)";
+const std::string deepList = "(setq x nil) (repeat 300000 (setq x (list x)))";
+const std::string fullpathReport = "(orb-%fullpath filename) bad 1-th argument type:  no string\n";
+const Case deep[] = {
+    {"ParensInEOption", {"--no-app", "-e", parens}, "; error: bad function: nil\n", 1},
+    {"ParensFromAPipe", {"--no-app"}, "; error: bad function: nil\n", 0, parens + "\n"},
+    {"QuotesInEOption", {"--no-app", "-e", quotes}, "2\n", 0},
+    {"QuotesFromAPipe", {"--no-app"}, "2\n", 0, quotes + "\n"},
+    {"DeepListFreed",
+     {"--no-app", "-e", "(progn " + deepList + " (setq x nil) (princ \"freed\") (princ))"},
+     "freed",
+     0},
+    {"DeepListPassedToAPlugin",
+     {"-e", "(progn " + deepList +
+                " (vl-catch-all-apply 'orb-%fullpath (list x)) (princ \"passed\") (princ))"},
+     fullpathReport + fullpathReport + "passed",
+     0},
+    {"DeepListInOrbErrno",
+     {"-e", "(progn " + deepList + " (setq *ORB-ERRNO* x) (orb-print-errno) (princ \"read\") " +
+                "(princ))"},
+     "read",
+     0},
+    {"DeepSubst",
+     {"--no-app", "-e",
+      "(progn (setq x 1) (repeat 100000 (setq x (list x))) (setq y (subst 2 1 x)) "
+      "(repeat 100000 (setq y (car y))) (princ y) (princ))"},
+     "2",
+     0},
+    {"NestedApply",
+     {"--no-app", "-e", "(defun f (n) (if (> n 0) (apply 'f (list (1- n))) 0))", "-e", "(f 50000)"},
+     "F\n; error: internal stack limit reached (simulated)\n",
+     1},
+    {"NestedCatchAllApply",
+     {"--no-app", "-e", "(defun f (n) (if (> n 0) (vl-catch-all-apply 'f (list (1- n))) 0))", "-e",
+      "(vl-catch-all-error-message (f 50000))"},
+     "F\n\"internal stack limit reached (simulated)\"\n",
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(DeepData, Program, ::testing::ValuesIn(deep),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramOptions, Diagnostics) {
     lisptest::Run missing = lisphost({"--app", "orbel99", "-e", "1"});
