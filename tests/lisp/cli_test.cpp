@@ -576,6 +576,23 @@ TEST_F(Terminal, CtrlCDiscardsTheLineAndHistoryIsKept) {
     std::stringstream text;
     text << history.rdbuf();
     EXPECT_NE(text.str().find("(* 2 3)"), std::string::npos) << text.str();
+    // The lines typed are the user's own: no one else may read them.
+    EXPECT_EQ(fs::status(data_ / "lisphost" / "history").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A read of the terminal waits for a line; Ctrl-C breaks it off.
+TEST_F(Terminal, CtrlCBreaksOffAReadOfTheTerminal) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    tmux("send-keys -t t '(arxload \"orbel15\")' Enter");
+    ASSERT_TRUE(waitForLine("\"orbel15\"")) << screen();
+    tmux("send-keys -t t '(binio-fgetc 0)' Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux("send-keys -t t C-c");
+    EXPECT_TRUE(waitForLine("; error: Function cancelled")) << screen();
+    tmux("send-keys -t t '(+ 2 3)' Enter");
+    EXPECT_TRUE(waitForLine("5")) << screen();
 }
 
 TEST_F(Terminal, CancelledLineIsNotKept) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -214,6 +216,40 @@ TEST(CrtDescriptors, StandardStreamsAreOpen) {
         EXPECT_EQ(_get_osfhandle(fd), fd) << fd;
     }
     EXPECT_EQ(_write(2, "", 0), 0);
+}
+
+// Any program the platform is loaded into, started with 0, 1 and 2 closed, has them open on
+// /dev/null before its first file is opened: the file gets a number of its own. This test
+// runs itself again so (the child's part is the same test with ORBEL_STREAMS_CHILD set).
+TEST(CrtDescriptors, ClosedStandardStreamsAreOpenedAtLoad) {
+    if (std::getenv("ORBEL_STREAMS_CHILD")) {
+        struct stat null {
+        }, st{};
+        ASSERT_EQ(::stat("/dev/null", &null), 0);
+        for (int fd : {0, 1, 2}) {
+            ASSERT_EQ(::fstat(fd, &st), 0) << fd;
+            EXPECT_EQ(st.st_rdev, null.st_rdev) << fd;
+        }
+        Scratch dir;
+        dir.makeFile("a", "A");
+        int h = _open("a", modeR, 0);
+        EXPECT_GE(_get_osfhandle(h), 3);
+        _close(h);
+        return;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("ORBEL_STREAMS_CHILD", "1", 1);
+        for (int fd : {0, 1, 2})
+            ::close(fd);
+        execl("/proc/self/exe", "platform_tests",
+              "--gtest_filter=CrtDescriptors.ClosedStandardStreamsAreOpenedAtLoad", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(CrtDescriptors, FstatOfAnOpenFile) {
