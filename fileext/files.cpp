@@ -37,13 +37,13 @@ int timeToCdate(std::int32_t seconds, double* cdate) {
     std::time_t t = seconds;
     const std::tm* lt = crt::localtime(&t);
     if (!lt) return 0;
-    // The date in integers; the time added in extended precision with the double factors.
+    // The nearest double to the digits YYYYMMDD.HHMMSS: the digits as one whole number (exact
+    // in a double) divided by 10^6, which rounds once. Adding the time with the factors 0.01,
+    // 0.0001 and 1e-6 rounds at each step and lands next to it for some seconds.
     std::int32_t date = (lt->tm_year + 1900) * 10000 + (lt->tm_mon + 1) * 100 + lt->tm_mday;
-    long double sum = date;
-    sum += static_cast<long double>(lt->tm_hour) * 0.01;
-    sum += static_cast<long double>(lt->tm_min) * 0.0001;
-    sum += static_cast<long double>(lt->tm_sec) * 1e-6;
-    *cdate = static_cast<double>(sum);
+    std::int64_t digits =
+        std::int64_t{date} * 1000000 + lt->tm_hour * 10000 + lt->tm_min * 100 + lt->tm_sec;
+    *cdate = static_cast<double>(digits) / 1e6;
     return 1;
 }
 
