@@ -1,6 +1,7 @@
 // Windows file search: FindFirstFileA, FindNextFileA, FindClose. When a search begins, the
 // directory is read once, its matching names are sorted the way an NTFS directory delivers
 // them and every entry's status is read; FindNextFileA hands out what was found.
+#include "platform/held.h"
 #include "platform/sys.h"
 #include "platform/win32_detail.h"
 #include "platform/winpath.h"
@@ -407,3 +408,7 @@ BOOL FindClose(HANDLE handle) {
 }
 
 } // namespace win32
+
+std::size_t platform::openFileSearches() {
+    return win32::searches.size();
+}

@@ -154,6 +154,20 @@ TEST_P(Files, CloseTwiceReports102) {
     EXPECT_EQ(orbErrno(), "103");
 }
 
+// The "Mac" line end belongs to the open, not to the number: closed and the number opened
+// again in another mode, the handle writes CR LF again.
+TEST_P(Files, MacLineEndsEndWithTheirOpen) {
+    int mac = open("m", "Macw+");
+    run({{"binio-fputstring", "$ \"a\""}}, mac);
+    close(mac);
+    int h = open("p", "w+");
+    ASSERT_EQ(h, mac);
+    run({{"binio-fputstring", "$ \"b\""}}, h);
+    close(h);
+    EXPECT_EQ(biniotest::hex(readFile("m")), "61 0D");
+    EXPECT_EQ(biniotest::hex(readFile("p")), "62 0D 0A");
+}
+
 // A long or a real handle keeps its low 16 bits.
 TEST_P(Files, HandleReadAsA16BitInteger) {
     int h = open("f", "w");
@@ -217,6 +231,8 @@ TEST_P(Files, SeekTellRewind) {
          {"binio-ftell", "$", "2"},
          {"binio-fseek", "$ 40000", "40000"},
          {"binio-ftell", "$", "40000"},
+         {"binio-fseek", "$ 2147483647", "2147483647"}, // the farthest position there is
+         {"binio-ftell", "$", "2147483647"},
          {"binio-fgetc", "$"},
          {"binio-rewind", "$", "0"},
          {"binio-fseek", "$ 3.9 0", "3"},

@@ -179,10 +179,16 @@ TEST_F(Probe, FailedReaderLeavesTheArgumentForTheNext) {
     EXPECT_EQ(got, "s");
 }
 
+// A result set before argBegin (by the call before, in the host) is taken back: void.
 TEST_F(Probe, ArgBeginPresetsTheVoidResult) {
     lisphost::CallResult r;
     run(
-        "", [] { argBegin("(probe)"); }, &r);
+        "",
+        [] {
+            acedRetInt(5);
+            argBegin("(probe)");
+        },
+        &r);
     EXPECT_FALSE(r.hasValue);
 }
 
@@ -232,14 +238,21 @@ TEST_F(Probe, LongUsageTextIsCutToTheBuffer) {
 
 // ---- The application's directory ---------------------------------------------------------
 
+// A directory of 255 characters after the drive stays whole; a longer one is cut to 255.
+const std::string dir255 = "\\" + std::string(253, 'd') + "\\";
+const std::string dir300 = "\\" + std::string(298, 'd') + "\\";
+
 TEST(AppDirectory, DriveAndDirectoryOfTheFileName) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"X.ARX", ""},
         {"C:X.ARX", "C:"},
         {"C:\\APPS\\LIB\\X.ARX", "C:\\APPS\\LIB\\"},
         {"\\APPS\\X.ARX", "\\APPS\\"},
         {"D:/apps/lib/x.arx", "D:/apps/lib/"},
         {"C:\\APPS/LIB\\", "C:\\APPS/LIB\\"},
+        {"C:" + dir255 + "X.ARX", "C:" + dir255},
+        {"C:" + dir300 + "X.ARX", "C:" + dir300.substr(0, 255)},
+        {dir300 + "X.ARX", dir300.substr(0, 255)},
     };
     for (const auto& [name, directory] : cases) {
         lisphost::App* app = orbtest::attachProbe(name);

@@ -140,7 +140,7 @@ TEST_P(FileQueries, CdateOfSecondsInLocalTime) {
 }
 
 // Every second of a day, after 1970 and before it, reads back as its own digits: the
-// nearest double to YYYYMMDD.HHMMSS or one next to it, so six decimals give the time.
+// nearest double to YYYYMMDD.HHMMSS, not a neighbour, so six decimals give the time.
 TEST_P(FileQueries, CdateDigitsForEverySecondOfADay) {
     setZone("UTC0");
     struct Day {
@@ -161,9 +161,7 @@ TEST_P(FileQueries, CdateDigitsForEverySecondOfADay) {
             double got =
                 r.hasValue && lisp::is(r.value, lisp::Kind::Real) ? lisp::realOf(r.value) : 0.0;
             std::snprintf(shown, sizeof shown, "%.6f", got);
-            bool near =
-                got == want || got == std::nextafter(want, 0.0) || got == std::nextafter(want, 1e9);
-            if ((!near || std::string(shown) != digits) && ++wrong <= 3)
+            if ((got != want || std::string(shown) != digits) && ++wrong <= 3)
                 ADD_FAILURE() << digits << " gave " << shown;
         }
         EXPECT_EQ(wrong, 0) << day.date;

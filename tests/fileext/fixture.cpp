@@ -1,5 +1,7 @@
 #include "tests/fileext/fixture.h"
 
+#include "platform/held.h"
+
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -40,6 +42,7 @@ void FileExt::setEnv(const char* name, const char* value) {
 
 void FileExt::SetUp() {
     PluginTest::SetUp();
+    searches_ = platform::openFileSearches();
     setZone("ORB-1");
     writeFile("a.txt", 100);
     writeFile("b.dat", 40000);
@@ -50,6 +53,11 @@ void FileExt::SetUp() {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directory(root / "sub");
     writeFile("sub/inner.txt", 1);
+}
+
+void FileExt::TearDown() {
+    EXPECT_EQ(platform::openFileSearches(), searches_) << "file searches left open";
+    PluginTest::TearDown();
 }
 
 std::string FileExt::native(std::string_view name) const {

@@ -2,7 +2,8 @@
 //   .hidden  a.txt (100 bytes)  b.dat (40,000 bytes)  noext  ro.txt (read-only)  sub/inner.txt
 // with the deliverable loaded, TZ fixed at one hour east of UTC without daylight saving,
 // and the default drive mapping (C: is /). The directory is the test's scratch directory and
-// its current directory.
+// its current directory. Every file search the test began is closed by its end, as every
+// record is released.
 #pragma once
 
 #include "tests/support/plugin.h"
@@ -27,6 +28,7 @@ double numberOf(const orbtest::Reply& reply);
 class FileExt : public orbtest::PluginTest {
   protected:
     void SetUp() override;
+    void TearDown() override;
 
     // A Lisp string literal of a name inside the fixture directory.
     std::string at(std::string_view name) const { return lispString(native(name)); }
@@ -43,6 +45,9 @@ class FileExt : public orbtest::PluginTest {
 
     orbtest::Scratch scratch;
     const fs::path& root = scratch.root();
+
+  private:
+    std::size_t searches_ = 0; // file searches open before the test
 };
 
 } // namespace fileexttest

@@ -62,6 +62,15 @@ TEST_P(Listing, PatternFormsAndFlags) {
     }
 }
 
+// Bytes from 0x80 sort after every ASCII letter, as unsigned bytes do.
+TEST_P(Listing, NamesWithHighBytesSortAsUnsignedBytes) {
+    fs::create_directory(root / "high");
+    for (const char* name : {"B", "\xC3\xA9", "A\xC3\xA9", "z", "\x7F"})
+        writeFile(std::string("high/") + name, 1);
+    orbtest::Reply r = call("orb-%directory-files", at("high"));
+    EXPECT_EQ(r.printed(), "(\".\" \"..\" \"A\xC3\xA9\" \"B\" \"z\" \"\\177\" \"\xC3\xA9\")");
+}
+
 bool holds(const lisp::Value& list, const std::string& name) {
     for (const lisp::Value* p = &list; lisp::is(*p, lisp::Kind::Cons); p = &lisp::cdr(*p))
         if (lisp::is(lisp::car(*p), lisp::Kind::Str) && lisp::strOf(lisp::car(*p)) == name)

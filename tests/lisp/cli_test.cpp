@@ -192,6 +192,17 @@ const Case plugin[] = {
      "\"lisptest\"\n4\n" + unloadLines +
          "\"lisptest\"\n; error: no function definition: LISPTEST-FAIL\n",
      1},
+    // The standard streams' numbers are the runtime's to hand out once closed; the host's
+    // own standard output stays where it was.
+    {"ClosedZeroIsTheLowestFreeHandle",
+     {"-e", "(binio-fclose 0)", "-e", "(binio-fopen \"/dev/null\" \"w\")"},
+     "0\n",
+     0},
+    {"ClosedOneLeavesTheScreenWorking",
+     {"-e", "(binio-fclose 1)", "-e", "(princ \"still\")", "-e",
+      "(binio-fopen \"/dev/null\" \"w\")", "-e", "(binio-fputc 1 65)", "-e", "(princ \"here\")"},
+     "still\n\"still\"\n1\nhere\n\"here\"\n",
+     0},
     {"ExitUnloadsEveryApplication",
      {"--no-app", "-e", testApp, "-e", "(arx)"},
      "\"lisptest\"\n(\"lisptest.arx\")\n" + unloadLines,

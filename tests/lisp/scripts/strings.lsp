@@ -27,6 +27,8 @@
 (check '(rtos 17.5 4 4))
 (check '(rtos 17.5 5 2))
 (check '(rtos 0.75 5 2))
+(check '(rtos 0.4 5 2))
+(check '(rtos 17.4 4 2))
 (check '(rtos 2.5 2 0))
 (check '(chr 65))
 (check '(ascii "A"))
