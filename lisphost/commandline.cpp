@@ -4,71 +4,70 @@
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
 
+#include <string_view>
 #include <utility>
 
 namespace lisp {
 
-OpenText openText(std::string_view text) {
-    OpenText open;
+namespace {
+
+// Whether a line that begins inside a string or a block comment (or neither) ends inside a
+// string or a comment: the next line of its history entry then goes after a line break.
+bool endsOpen(bool inString, bool inComment, std::string_view line) {
     bool lineComment = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
         if (lineComment) {
-            if (c == '\n') lineComment = false;
-        } else if (open.inComment) {
-            if (c == '|' && i + 1 < text.size() && text[i + 1] == ';') open.inComment = false, ++i;
-        } else if (open.inString) {
+            if (c == '\r') lineComment = false;
+        } else if (inComment) {
+            if (c == '|' && i + 1 < line.size() && line[i + 1] == ';') inComment = false, ++i;
+        } else if (inString) {
             if (c == '\\')
                 ++i;
             else if (c == '"')
-                open.inString = false;
+                inString = false;
         } else if (c == '"') {
-            open.inString = true;
+            inString = true;
         } else if (c == ';') {
-            if (i + 1 < text.size() && text[i + 1] == '|')
-                open.inComment = true, ++i;
+            if (i + 1 < line.size() && line[i + 1] == '|')
+                inComment = true, ++i;
             else
                 lineComment = true;
-        } else if (c == '(') {
-            ++open.depth;
-        } else if (c == ')' && open.depth > 0) {
-            --open.depth;
         }
     }
-    open.inComment = open.inComment || lineComment;
-    return open;
+    return inString || inComment || lineComment;
 }
 
+} // namespace
+
+// The reader keeps what it has read of an unfinished expression and goes on with each line
+// where it stopped, so an expression of many lines is read once, not once per line.
 bool CommandLine::feed(const std::string& line) {
-    if (!entry_.empty()) {
-        // Lines of one expression make one entry; a line break that a string or a comment
-        // needs is kept.
-        OpenText open = openText(entry_);
-        entry_ += open.inString || open.inComment ? "\n" : " ";
-    }
+    // Lines of one expression make one entry; a line break that a string or a comment
+    // needs is kept.
+    if (!entry_.empty()) entry_ += entryOpen_ ? "\n" : " ";
     entry_ += line;
-    pending_ += line;
-    pending_ += '\n';
-    Reader reader(pending_);
+    entryOpen_ = endsOpen(reader_.inString(), reader_.inComment(), line);
+    reader_.append(line);
+    reader_.append("\n");
     for (;;) {
         Value form;
-        switch (reader.next(form)) {
+        switch (reader_.next(form)) {
         case Reader::Status::Ok:
             if (!run(form)) {
-                pending_.clear();
+                reader_.reset();
                 return false;
             }
             break;
         case Reader::Status::End:
-            pending_.clear();
             if (entry_.find_first_not_of(" \t") != std::string::npos) ready_ = entry_;
             entry_.clear();
             return true;
-        case Reader::Status::Incomplete: pending_ = pending_.substr(reader.offset()); return true;
+        case Reader::Status::Incomplete: return true;
         case Reader::Status::Error:
             freshLine();
-            lisphost::screenWrite("; error: " + reader.error() + " on input\n");
-            pending_.clear();
+            lisphost::screenWrite("; error: " + reader_.error() + " on input\n");
+            reader_.reset();
             ready_ = entry_;
             entry_.clear();
             return settle(Outcome::Error);
@@ -102,15 +101,18 @@ bool CommandLine::settle(Outcome outcome) {
 }
 
 void CommandLine::discard() {
-    pending_.clear();
+    reader_.reset();
     entry_.clear();
 }
 
+bool CommandLine::incomplete() const {
+    return reader_.midValue();
+}
+
 std::string CommandLine::prompt() const {
-    if (pending_.empty()) return "Command: ";
-    OpenText open = openText(pending_);
-    return std::string(static_cast<std::size_t>(open.depth), '(') + (open.inString ? "\"" : "") +
-           "_> ";
+    if (!incomplete()) return "Command: ";
+    return std::string(static_cast<std::size_t>(reader_.openLists()), '(') +
+           (reader_.inString() ? "\"" : "") + "_> ";
 }
 
 std::string CommandLine::takeHistoryEntry() {
@@ -121,7 +123,7 @@ void CommandLine::endOfInput() {
     if (!incomplete()) return;
     freshLine();
     lisphost::screenWrite("; error: malformed list on input\n");
-    pending_.clear();
+    reader_.reset();
     if (options_.strict) status_ = 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lisphost/eval.h"
+#include "lisphost/reader.h"
 
 #include <string>
 
@@ -23,7 +24,7 @@ class CommandLine {
     bool feed(const std::string& line);
     // Drops the unfinished expression (Ctrl-C).
     void discard();
-    bool incomplete() const { return !pending_.empty(); }
+    bool incomplete() const;
     // "Command: ", or as many parentheses as are open before "_> " (a `"` inside a string).
     std::string prompt() const;
     // The expressions that the lines fed since the last entry completed, as one line when
@@ -39,18 +40,11 @@ class CommandLine {
     bool settle(Outcome outcome);
 
     Options options_;
-    std::string pending_; // the unfinished expression's text
-    std::string entry_;   // the history entry being gathered
+    Reader reader_;          // holds the unfinished expression
+    std::string entry_;      // the history entry being gathered
+    bool entryOpen_ = false; // its last line ends inside a string or a comment
     std::string ready_;   // a complete entry not yet taken
     int status_ = 0;
 };
-
-// What a text leaves open at its end.
-struct OpenText {
-    int depth = 0; // parentheses
-    bool inString = false;
-    bool inComment = false; // a block comment, or a line comment that reaches the end
-};
-OpenText openText(std::string_view text);
 
 } // namespace lisp

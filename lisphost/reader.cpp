@@ -276,6 +276,12 @@ bool Reader::midValue() const {
     return !open_.empty() || inString_ || inComment_;
 }
 
+int Reader::openLists() const {
+    return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const Frame& f) {
+        return !f.quote;
+    }));
+}
+
 static void check(Reader::Status s, const Reader& r) {
     if (s == Reader::Status::Incomplete) throw std::runtime_error("incomplete text");
     if (s == Reader::Status::Error) throw std::runtime_error(r.error());

@@ -32,8 +32,11 @@ class Reader {
     void append(std::string_view more);
     // Forgets the text and any value begun.
     void reset();
-    // True while a value has begun and not ended.
+    // True while a value has begun and not ended; what is open at the text's end.
     bool midValue() const;
+    int openLists() const;
+    bool inString() const { return inString_; }
+    bool inComment() const { return inComment_; }
     const std::string& error() const { return error_; }
 
   private:

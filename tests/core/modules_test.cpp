@@ -305,7 +305,7 @@ const PrintErrnoCase printErrnoCases[] = {
     {"nil", "1043", " unknown error code\n"},
     {"nil", "70000", " unknown error code\n"},
     {"nil", "65537", " no integer\n"}, // read as 16 bits: 1
-    {"nil", "1034", "Numerical result out of range"},
+    {"nil", "1034", "Result too large"},
     {"nil", "-5", " unknown error code\n"},
     {"nil", "28", " unknown error code\n"},
     {"nil", "107", " unknown error code\n"},

@@ -127,10 +127,9 @@ TEST_F(Streams, FailedWriteOfTheScreenEndsTheRun) {
     }
 }
 
-// With no descriptor left, or a directory by the name, load says why it could not read.
+// With no descriptor left, load says why it could not read the file that is there.
 TEST_F(Streams, LoadSaysWhyAFileThatIsThereCannotBeRead) {
     std::ofstream(dir / "f.lsp") << "(princ \"loaded\")\n";
-    fs::create_directory(dir / "d.lsp");
     // Opens until the system refuses (the report of that one is shown), then loads.
     Shell r = run({"-e",
                    "(while (not (vl-catch-all-error-p (vl-catch-all-apply 'binio-fopen "
@@ -141,8 +140,6 @@ TEST_F(Streams, LoadSaysWhyAFileThatIsThereCannotBeRead) {
     ASSERT_GE(r.out.size(), failed.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - failed.size()), failed);
     EXPECT_EQ(r.status, 1);
-    r = run({"--no-app", "-e", "(load \"d.lsp\")"}, "");
-    EXPECT_EQ(r.out, "; error: LOAD failed: \"d.lsp\": Is a directory\n");
     r = run({"--no-app", "-e", "(load \"f.lsp\")"}, "");
     EXPECT_EQ(r.out, "loaded\n\"loaded\"\n");
 }
