@@ -214,8 +214,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
         std::fprintf(stderr, "cannot load %s: %s\n", file.c_str(), error.c_str());
         std::exit(1);
     }
-    for (const auto& [code, name] : app->defined)
-        names.push_back(name);
+    for (const auto& [code, definition] : app->defined)
+        names.push_back(definition->name);
     buildPool();
     // The tables an input's bytes index, for reading a crashing input or writing a seed.
     if (std::getenv("ORBEL_FUZZ_SHOW")) {
