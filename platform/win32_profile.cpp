@@ -193,9 +193,18 @@ std::string_view valueOf(std::string_view text, const Line& line) {
     return value;
 }
 
+// An open that a signal interrupted is made again.
+int openFile(const char* path, int flags, mode_t mode) {
+    int fd;
+    do
+        fd = sys::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // The whole file; null when it cannot be read (errno set, ENOENT when it is missing).
 std::optional<std::string> readAll(const std::string& path) {
-    int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    int fd = openFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     std::string text;
     char chunk[8192];
@@ -352,8 +361,8 @@ bool replace(const Place& place, int dirFd, std::string_view bytes, const struct
     std::string temp = place.dir + "/." + place.base + ".orbel-tmp";
     std::string path = place.path();
     sys::unlink(temp.c_str());
-    int fd = sys::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       old ? 0600 : 0666);
+    int fd = openFile(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      old ? 0600 : 0666);
     if (fd < 0) return false;
     bool done = writeAll(fd, bytes) && (!old || sys::fchmod(fd, old->st_mode & 07777) == 0) &&
                 sys::fsync(fd) == 0;
@@ -390,7 +399,7 @@ Place resolved(const Place& place) {
 // file each see the other's entry. Sets the last error on failure.
 BOOL update(const Place& named, std::string_view section, LPCSTR key, LPCSTR value) {
     Place place = resolved(named);
-    int dirFd = sys::open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    int dirFd = openFile(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd < 0) {
         SetLastError(detail::fromLinux(errno));
         return FALSE;

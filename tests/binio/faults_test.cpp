@@ -127,6 +127,59 @@ TEST_P(Faults, AShortWriteIsContinued) {
     EXPECT_EQ(orbErrno(), "nil");
 }
 
+// Every other call interrupted by a signal (no break pending): each is made again, and what
+// is written and read is exactly what it would be without the signals.
+int interruptCalls = 0;
+template <class F> F* systemCall(const char* name) {
+    return reinterpret_cast<F*>(sys::original(name));
+}
+ssize_t writeInterrupted(int fd, const void* buffer, std::size_t count) {
+    if (++interruptCalls % 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<decltype(::write)>("write")(fd, buffer, count);
+}
+ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
+    if (++interruptCalls % 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<decltype(::read)>("read")(fd, buffer, count);
+}
+int openInterrupted(const char* path, int flags, mode_t mode) {
+    if (++interruptCalls % 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<int(const char*, int, mode_t)>("open")(path, flags, mode);
+}
+
+TEST_P(Faults, InterruptedCallsAreContinued) {
+    interruptCalls = 0;
+    sys::override("write", reinterpret_cast<void*>(writeInterrupted));
+    sys::override("read", reinterpret_cast<void*>(readInterrupted));
+    sys::override("open", reinterpret_cast<void*>(openInterrupted));
+    writeFile("out", "");
+    int h = open("out", "r+");
+    run({{"binio-fputlong", "$ (-1 305419896)"},
+         {"binio-fputs", "$ \"abcd\""},
+         {"binio-fputstring", "$ \"xy\""},
+         {"binio-rewind", "$", "0"},
+         {"binio-fgetlong", "$", "4294967295.0"}, // read as unsigned
+         {"binio-fgetlong", "$", "305419896"},
+         {"binio-fgets", "$", "\"abcd\""},
+         {"binio-fgetstring", "$", "\"xy\""},
+         {"binio-fgetc", "$"}},
+        h);
+    close(h);
+    sys::restoreAll();
+    EXPECT_GT(interruptCalls, 10);
+    EXPECT_EQ(biniotest::hex(readFile("out")),
+              "FF FF FF FF 78 56 34 12 61 62 63 64 00 78 79 0D 0A");
+    EXPECT_EQ(orbErrno(), "nil");
+}
+
 struct ReadCase {
     std::string fn, args;
     std::string usage;

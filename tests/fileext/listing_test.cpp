@@ -130,6 +130,47 @@ TEST_P(Listing, ListingThatFailsHalfWayAnswersNil) {
               R"((".hidden" "a.txt" "b.dat" "noext" "ro.txt"))");
 }
 
+DIR* opendirTooMany(const char*) {
+    errno = EMFILE;
+    return nullptr;
+}
+int mkdirNoSpace(const char*, mode_t) {
+    errno = ENOSPC;
+    return -1;
+}
+int statIoError(const char*, struct stat*) {
+    errno = EIO;
+    return -1;
+}
+
+// A failure of the system answers nil, as a missing file does, and leaves nothing behind: no
+// report, no search open, no directory made.
+TEST_P(Listing, FailuresOfTheSystemAnswerNil) {
+    struct Case {
+        const char* call;
+        void* fake;
+        const char* function;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"opendir", reinterpret_cast<void*>(opendirTooMany), "orb-%directory-files",
+         lispString(native(""))},
+        {"mkdir", reinterpret_cast<void*>(mkdirNoSpace), "orb-%mkdir", at("made")},
+        {"stat", reinterpret_cast<void*>(statIoError), "orb-%file-size", at("a.txt")},
+        {"stat", reinterpret_cast<void*>(statIoError), "orb-%file-directory-p", at("sub")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " with " + c.call + " failing");
+        ASSERT_TRUE(sys::override(c.call, c.fake));
+        orbtest::Reply r = call(c.function, c.args);
+        sys::restoreAll();
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r.printed(), "nil");
+        EXPECT_EQ(r.screen, "");
+    }
+    EXPECT_FALSE(fs::exists(root / "made"));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllReleases, Listing, orbtest::allReleases, orbtest::releaseName);
 
 } // namespace

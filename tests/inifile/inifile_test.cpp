@@ -2,6 +2,7 @@
 // answer, the names answered for empty names, files in the Windows directory, writes that
 // never delete, argument errors; and the program's own command line.
 #include "host/ads.h"
+#include "platform/sys.h"
 #include "tests/lisp/run.h"
 #include "tests/support/ini_shapes.h"
 #include "tests/support/plugin.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,6 +164,99 @@ TEST_P(IniFile, RefusedWriteAnswersNothing) {
     EXPECT_EQ(orbtest::orbErrno(), "nil");
     EXPECT_EQ(readFile(dir.win() / "ro.ini"), "[a]\r\nk=v\r\n");
     EXPECT_FALSE(fs::exists(dir.win() / "new.ini"));
+}
+
+// ---- Failures of the system ----------------------------------------------------------------
+
+// The fakes' settings: which call fails, and how.
+int sysCalls = 0;
+template <class F> F* systemCall(const char* name) {
+    return reinterpret_cast<F*>(sys::original(name));
+}
+ssize_t writeNoSpace(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t writeTwoBytes(int fd, const void* buffer, std::size_t count) {
+    return systemCall<decltype(::write)>("write")(fd, buffer, count < 2 ? count : 2);
+}
+ssize_t writeInterrupted(int fd, const void* buffer, std::size_t count) {
+    if (++sysCalls % 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return writeTwoBytes(fd, buffer, count);
+}
+ssize_t readIoError(int, void*, std::size_t) {
+    errno = EIO;
+    return -1;
+}
+ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
+    if (++sysCalls % 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<decltype(::read)>("read")(fd, buffer, count < 3 ? count : 3);
+}
+int openTooMany(const char*, int, mode_t) {
+    errno = EMFILE;
+    return -1;
+}
+int openInterrupted(const char* path, int flags, mode_t mode) {
+    if (++sysCalls % 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return systemCall<int(const char*, int, mode_t)>("open")(path, flags, mode);
+}
+int fsyncIoError(int) {
+    errno = EIO;
+    return -1;
+}
+
+// A failure of the system is no error: no result, no report, and the file as it was (the old
+// bytes whole, never half a new file); a call the system interrupts or cuts short is continued
+// and does its work.
+TEST_P(IniFile, FailuresOfTheSystemLoseNothing) {
+    struct Case {
+        const char* name;
+        const char* call; // the one that fails
+        void* fake;
+        bool works; // the interruption is overcome
+    };
+    const Case cases[] = {
+        {"no space", "write", reinterpret_cast<void*>(writeNoSpace), false},
+        {"short writes", "write", reinterpret_cast<void*>(writeTwoBytes), true},
+        {"interrupted writes", "write", reinterpret_cast<void*>(writeInterrupted), true},
+        {"I/O error reading", "read", reinterpret_cast<void*>(readIoError), false},
+        {"interrupted reads", "read", reinterpret_cast<void*>(readInterrupted), true},
+        {"no descriptor left", "open", reinterpret_cast<void*>(openTooMany), false},
+        {"interrupted opens", "open", reinterpret_cast<void*>(openInterrupted), true},
+        {"I/O error flushing", "fsync", reinterpret_cast<void*>(fsyncIoError), false},
+    };
+    const std::string before = "; kept\r\n[a]\r\nk=old\r\nother=1\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.win() / "f.ini", before);
+        sysCalls = 0;
+        ASSERT_TRUE(sys::override(c.call, c.fake));
+        orbtest::Reply set = call("inifile-set", args({"a", "k", "new", "f.ini"}));
+        orbtest::Reply get = call("inifile-get", args({"a", "other", "f.ini"}));
+        sys::restoreAll();
+        EXPECT_TRUE(set.ok());
+        EXPECT_EQ(set.screen, "");
+        EXPECT_EQ(set.printed(), c.works ? "T" : "<void>");
+        bool readFails =
+            std::string(c.call) != "write" && std::string(c.call) != "fsync" && !c.works;
+        EXPECT_EQ(text(get), readFails ? "<void>" : "1");
+        EXPECT_EQ(readFile(dir.win() / "f.ini"),
+                  c.works ? "; kept\r\n[a]\r\nk=new\r\nother=1\r\n" : before);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.win()))
+            ++files;
+        EXPECT_EQ(files, 1u) << "a temporary file left behind";
+    }
+    EXPECT_EQ(orbtest::orbErrno(), "nil");
 }
 
 // ---- Arguments -----------------------------------------------------------------------------
