@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 
 namespace lisptest {
 namespace {
@@ -38,7 +39,15 @@ Run lisphost(const std::vector<std::string>& args, const std::string& input,
              const std::string& dir) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
-    std::vector<std::string> argv{program()};
+    // ORBEL_LISPHOST_UNDER: a program with its options, words separated by blanks, that runs
+    // lisphost (valgrind for the suites' valgrind runs).
+    std::vector<std::string> argv;
+    if (const char* under = std::getenv("ORBEL_LISPHOST_UNDER")) {
+        std::istringstream words(under);
+        for (std::string w; words >> w;)
+            argv.push_back(w);
+    }
+    argv.push_back(program());
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid == 0) {
@@ -52,7 +61,7 @@ Run lisphost(const std::vector<std::string>& args, const std::string& input,
         for (auto& a : argv)
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
-        execv(cargs[0], cargs.data());
+        execvp(cargs[0], cargs.data());
         _exit(127);
     }
     close(in[0]);
