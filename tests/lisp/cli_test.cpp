@@ -195,12 +195,12 @@ const Case plugin[] = {
     // The standard streams' numbers are the runtime's to hand out once closed; the host's
     // own standard output stays where it was.
     {"ClosedZeroIsTheLowestFreeHandle",
-     {"-e", "(binio-fclose 0)", "-e", "(binio-fopen \"/dev/null\" \"w\")"},
+     {"-e", "(binio-fclose 0)", "-e", "(binio-fopen \"NUL\" \"w\")"},
      "0\n",
      0},
     {"ClosedOneLeavesTheScreenWorking",
      {"-e", "(binio-fclose 1)", "-e", "(princ \"still\")", "-e",
-      "(binio-fopen \"/dev/null\" \"w\")", "-e", "(binio-fputc 1 65)", "-e", "(princ \"here\")"},
+      "(binio-fopen \"NUL\" \"w\")", "-e", "(binio-fputc 1 65)", "-e", "(princ \"here\")"},
      "still\n\"still\"\n1\nhere\n\"here\"\n",
      0},
     {"ExitUnloadsEveryApplication",
