@@ -8,10 +8,8 @@
 #include "lisphost/reader.h"
 #include "lisphost/system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,22 +71,15 @@ lisphost::App* loadedAs(const std::string& path) {
 // Reads and evaluates every expression of a file; answers the last value.
 // The whole file; answers 0, or the errno of the failed open or read.
 int readWhole(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = 0;
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return errno ? errno : ENOENT;
     char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            out.append(chunk, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = errno;
-            break;
-        }
-    }
-    ::close(fd);
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        out.append(chunk, n);
+    int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    std::fclose(file);
     return error;
 }
 

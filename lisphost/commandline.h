@@ -43,7 +43,7 @@ class CommandLine {
     Reader reader_;          // holds the unfinished expression
     std::string entry_;      // the history entry being gathered
     bool entryOpen_ = false; // its last line ends inside a string or a comment
-    std::string ready_;   // a complete entry not yet taken
+    std::string ready_;      // a complete entry not yet taken
     int status_ = 0;
 };
 

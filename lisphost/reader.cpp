@@ -277,9 +277,8 @@ bool Reader::midValue() const {
 }
 
 int Reader::openLists() const {
-    return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const Frame& f) {
-        return !f.quote;
-    }));
+    return static_cast<int>(
+        std::count_if(open_.begin(), open_.end(), [](const Frame& f) { return !f.quote; }));
 }
 
 static void check(Reader::Status s, const Reader& r) {

@@ -110,8 +110,7 @@ std::tm localTime(std::time_t t) {
 
 int writeStandardOutput(std::string_view text) {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0)
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         return errno ? errno : ENOSPC;
     return 0;
 }

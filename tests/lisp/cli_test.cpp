@@ -199,8 +199,8 @@ const Case plugin[] = {
      "0\n",
      0},
     {"ClosedOneLeavesTheScreenWorking",
-     {"-e", "(binio-fclose 1)", "-e", "(princ \"still\")", "-e",
-      "(binio-fopen \"NUL\" \"w\")", "-e", "(binio-fputc 1 65)", "-e", "(princ \"here\")"},
+     {"-e", "(binio-fclose 1)", "-e", "(princ \"still\")", "-e", "(binio-fopen \"NUL\" \"w\")",
+      "-e", "(binio-fputc 1 65)", "-e", "(princ \"here\")"},
      "still\n\"still\"\n1\nhere\n\"here\"\n",
      0},
     {"ExitUnloadsEveryApplication",
@@ -438,13 +438,23 @@ TEST_F(Scratch, SupportPath) {
 
 // Data nested far deeper than the program's stack allows, as text and built at run time:
 // each works, or ends with the host's stack error, and never crashes.
-const std::string parens = std::string(20000, '(') + std::string(20000, ')');
+// Nested deeper than evaluation may go: 20,000 parentheses already overflowed the reader.
+// An argument holds at most 128 KB.
+const std::string parens = std::string(200000, '(') + std::string(200000, ')');
+const std::string parensArg = std::string(60000, '(') + std::string(60000, ')');
 const std::string quotes = "(length " + std::string(20000, '\'') + "x)";
 const std::string deepList = "(setq x nil) (repeat 300000 (setq x (list x)))";
 const std::string fullpathReport = "(orb-%fullpath filename) bad 1-th argument type:  no string\n";
 const Case deep[] = {
-    {"ParensInEOption", {"--no-app", "-e", parens}, "; error: bad function: nil\n", 1},
-    {"ParensFromAPipe", {"--no-app"}, "; error: bad function: nil\n", 0, parens + "\n"},
+    {"ParensInEOption",
+     {"--no-app", "-e", parensArg},
+     "; error: internal stack limit reached (simulated)\n",
+     1},
+    {"ParensFromAPipe",
+     {"--no-app"},
+     "; error: internal stack limit reached (simulated)\n",
+     0,
+     parens + "\n"},
     {"QuotesInEOption", {"--no-app", "-e", quotes}, "2\n", 0},
     {"QuotesFromAPipe", {"--no-app"}, "2\n", 0, quotes + "\n"},
     {"DeepListFreed",

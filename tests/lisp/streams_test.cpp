@@ -129,6 +129,11 @@ TEST_F(Streams, FailedWriteOfTheScreenEndsTheRun) {
 
 // With no descriptor left, load says why it could not read the file that is there.
 TEST_F(Streams, LoadSaysWhyAFileThatIsThereCannotBeRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own (a pipe to probe memory) and
+    // reports false errors without them.
+    GTEST_SKIP() << "no descriptor left is no state for a sanitizer build";
+#endif
     std::ofstream(dir / "f.lsp") << "(princ \"loaded\")\n";
     // Opens until the system refuses (the report of that one is shown), then loads.
     Shell r = run({"-e",
