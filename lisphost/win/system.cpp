@@ -5,8 +5,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,10 +110,30 @@ std::tm localTime(std::time_t t) {
     return local;
 }
 
+namespace {
+
+// The runtime's descriptor 1 is the plug-in's too: (binio-fclose 1) closes it and the next
+// open takes its number. The host writes to a copy of it taken when the library is loaded,
+// before any plug-in runs, so the text screen stays where it was.
+const int screen = _dup(_fileno(stdout));
+
+} // namespace
+
 int writeStandardOutput(std::string_view text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        return errno ? errno : ENOSPC;
+    if (screen < 0) {
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+            std::fflush(stdout) != 0)
+            return errno ? errno : ENOSPC;
+        return 0;
+    }
+    while (!text.empty()) {
+        unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1u << 30));
+        int n = _write(screen, text.data(), chunk);
+        if (n < 0) return errno ? errno : EIO;
+        if (n == 0) return ENOSPC;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
     return 0;
 }
 

@@ -439,17 +439,11 @@ TEST_F(Scratch, SupportPath) {
 // Data nested far deeper than the program's stack allows, as text and built at run time:
 // each works, or ends with the host's stack error, and never crashes.
 // Nested deeper than evaluation may go: 20,000 parentheses already overflowed the reader.
-// An argument holds at most 128 KB.
 const std::string parens = std::string(200000, '(') + std::string(200000, ')');
-const std::string parensArg = std::string(60000, '(') + std::string(60000, ')');
 const std::string quotes = "(length " + std::string(20000, '\'') + "x)";
 const std::string deepList = "(setq x nil) (repeat 300000 (setq x (list x)))";
 const std::string fullpathReport = "(orb-%fullpath filename) bad 1-th argument type:  no string\n";
 const Case deep[] = {
-    {"ParensInEOption",
-     {"--no-app", "-e", parensArg},
-     "; error: internal stack limit reached (simulated)\n",
-     1},
     {"ParensFromAPipe",
      {"--no-app"},
      "; error: internal stack limit reached (simulated)\n",

@@ -72,7 +72,7 @@ const Difference differences[] = {
     {"platform", R"((SETQ H (BINIO-FOPEN "platform-tmp\\Plan.BIN" "w")) => 3)",
      R"((SETQ H (BINIO-FOPEN "platform-tmp\\Plan.BIN" "w")) => 4)",
      "the first handle: the Linux runtime's table holds only the plug-in's own opens; the "
-     "Windows runtime is the host's too, which holds the script it loads open on 3"},
+     "Windows runtime is the host's too, which holds its copy of standard output on 3"},
     {"platform", R"((ORB-%FILE-SIZE "platform-tmp\\plan.bin") => nil)",
      R"((ORB-%FILE-SIZE "platform-tmp\\plan.bin") => 13)",
      "Linux names are case-sensitive; Windows finds Plan.BIN as plan.bin"},
