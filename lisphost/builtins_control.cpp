@@ -210,7 +210,7 @@ Value vl_catch_all_apply(Args a) {
     std::vector<Value> args = listItems(listArg(a[1]));
     std::optional<std::string> error;
     Value v = catchAllApply(functionArg(a[0]), args, error);
-    if (error) return std::make_shared<CatchError>(*error);
+    if (error) return make<CatchError>(*error);
     return v;
 }
 

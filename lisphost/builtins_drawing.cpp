@@ -270,7 +270,7 @@ Value ssget(Args a) {
         raise("ssget: this host selects only with \"X\", every entity of the drawing");
     std::vector<std::uint64_t> names = dwg::allEntities();
     if (names.empty()) return nullptr;
-    return std::make_shared<PickSet>(std::move(names));
+    return make<PickSet>(std::move(names));
 }
 
 Value sslength(Args a) {

@@ -131,7 +131,7 @@ Value open_(Args a) {
     if (isDirectory(native)) return nullptr;
     std::FILE* f = std::fopen(native.c_str(), mode == "r" ? "rb" : mode == "w" ? "wb" : "ab");
     if (!f) return nullptr;
-    return std::make_shared<FileValue>(f);
+    return make<FileValue>(f);
 }
 
 Value close_(Args a) {

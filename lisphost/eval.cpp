@@ -103,6 +103,31 @@ Value applyExt(const lisphost::ExtFunc& fn, Args args) {
     return callExt(fn, chain);
 }
 
+// A call's evaluated arguments: a few in place, more on the heap.
+class ArgList {
+  public:
+    void add(Value v) {
+        if (count_ < inPlace && more_.empty()) {
+            first_[count_++] = std::move(v);
+            return;
+        }
+        if (more_.empty()) {
+            more_.reserve(2 * inPlace);
+            for (Value& a : first_)
+                more_.push_back(std::move(a));
+        }
+        more_.push_back(std::move(v));
+        ++count_;
+    }
+    Args args() const { return more_.empty() ? Args(first_, count_) : Args(more_); }
+
+  private:
+    static constexpr std::size_t inPlace = 4;
+    Value first_[inPlace];
+    std::size_t count_ = 0;
+    std::vector<Value> more_;
+};
+
 Value evalCall(const Value& form) {
     const Value& head = car(form);
     Value fn = is(head, Kind::Sym) ? symOf(head).value : eval(head);
@@ -124,10 +149,10 @@ Value evalCall(const Value& form) {
             chain.add(eval(car(*p)));
         return callExt(ext, chain);
     }
-    std::vector<Value> args;
+    ArgList args;
     for (const Value* p = &cdr(form); is(*p, Kind::Cons); p = &cdr(*p))
-        args.push_back(eval(car(*p)));
-    return applyFunction(fn, args);
+        args.add(eval(car(*p)));
+    return applyFunction(fn, args.args());
 }
 
 } // namespace
@@ -182,7 +207,7 @@ Value makeFunction(std::string name, const Value& definition) {
         else
             (local ? locals : params).add(sym);
     }
-    return std::make_shared<Usubr>(std::move(name), params.take(), locals.take(), cdr(definition));
+    return make<Usubr>(std::move(name), params.take(), locals.take(), cdr(definition));
 }
 
 Value& symbolSlot(std::string_view name) {
@@ -191,7 +216,7 @@ Value& symbolSlot(std::string_view name) {
 
 void defineSubrs(std::span<const SubrDef> defs) {
     for (const SubrDef& d : defs) {
-        auto s = std::make_shared<Subr>(upperCase(d.name));
+        auto s = make<Subr>(upperCase(d.name));
         s->fn = d.fn;
         s->minArgs = d.minArgs;
         s->maxArgs = d.maxArgs;
@@ -201,7 +226,7 @@ void defineSubrs(std::span<const SubrDef> defs) {
 
 void defineSpecials(std::span<const SpecialDef> defs) {
     for (const SpecialDef& d : defs) {
-        auto s = std::make_shared<Subr>(upperCase(d.name));
+        auto s = make<Subr>(upperCase(d.name));
         s->special = d.fn;
         s->passesVoid = d.passesVoid;
         symbolSlot(d.name) = std::move(s);
@@ -300,7 +325,7 @@ void requestBreak() {
 }
 
 const Value& quietValue() {
-    static const Value quiet = std::make_shared<Sym>("");
+    static const Value quiet = make<Sym>("");
     return quiet;
 }
 

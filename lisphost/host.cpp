@@ -192,7 +192,7 @@ int defineFunction(const char* name, int code) {
     std::shared_ptr<Definition>& def = app->defined[code];
     if (!def || def->name != upper)
         def = std::make_shared<Definition>(Definition{app, code, upper, nullptr});
-    lisp::symOf(sym).value = std::make_shared<ExtFunc>(upper, app, code, app->release, def);
+    lisp::symOf(sym).value = lisp::make<ExtFunc>(upper, app, code, app->release, def);
     return RTNORM;
 }
 

@@ -2,6 +2,7 @@
 #include "lisphost/value.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -18,30 +19,59 @@ std::unordered_map<std::string, Value>& symbolTable() {
 
 } // namespace
 
+constinit BlockPool intPool{sizeof(Int)};
+constinit BlockPool realPool{sizeof(Real)};
+constinit BlockPool strPool{sizeof(Str)};
+constinit BlockPool consPool{sizeof(Cons)};
+
+// A new chunk; its first block is the one asked for. Chunks are never given back: a program
+// that once held that many cells is likely to again.
+void* BlockPool::refill() {
+    constexpr std::size_t chunkSize = 64 * 1024;
+    char* chunk = static_cast<char*>(std::malloc(chunkSize));
+    if (!chunk) {
+        --inUse_;
+        throw std::bad_alloc();
+    }
+    next_ = chunk + size_;
+    end_ = chunk + chunkSize / size_ * size_;
+    return chunk;
+}
+
+std::size_t cellsInUse() {
+    return intPool.inUse() + realPool.inUse() + strPool.inUse() + consPool.inUse();
+}
+
 // Small integers are shared: they are what most calls pass and answer.
 Value makeInt(std::int32_t v) {
     constexpr std::int32_t low = -128, high = 1023;
     static const auto* small = [] {
         auto* table = new std::vector<Value>;
         for (std::int32_t i = low; i <= high; ++i)
-            table->push_back(std::make_shared<Int>(i));
+            table->push_back(make<Int>(i));
         return table;
     }();
     if (v >= low && v <= high) return (*small)[static_cast<std::size_t>(v - low)];
-    return std::make_shared<Int>(v);
+    return make<Int>(v);
 }
 
 Value makeReal(double v) {
-    return std::make_shared<Real>(v);
+    return make<Real>(v);
 }
 Value makeStr(std::string v) {
-    return std::make_shared<Str>(std::move(v));
+    return make<Str>(std::move(v));
+}
+Value makeStr(std::string_view v) {
+    return make<Str>(v);
+}
+Value makeStr(const char* v) {
+    return make<Str>(std::string_view(v));
 }
 Value makeEname(std::uint64_t id) {
-    return std::make_shared<Ename>(id);
+    return make<Ename>(id);
 }
 Value cons(Value car, Value cdr) {
-    return std::make_shared<Cons>(std::move(car), std::move(cdr));
+    return make<Cons>(std::move(car), std::move(cdr));
 }
 
 std::string upperCase(std::string_view text) {
@@ -57,7 +87,7 @@ Value intern(std::string_view name) {
     auto& table = symbolTable();
     auto it = table.find(key);
     if (it != table.end()) return it->second;
-    Value sym = std::make_shared<Sym>(key);
+    Value sym = make<Sym>(key);
     table.emplace(std::move(key), sym);
     return sym;
 }
