@@ -6,6 +6,7 @@
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
 
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -54,7 +55,9 @@ Value strcase(Args a) {
 }
 
 Value itoa(Args a) {
-    return makeStr(std::to_string(intArg(a[0])));
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, intArg(a[0]));
+    return makeStr(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 // Leading blanks, a sign and digits, as the C library reads them; wraps to 32 bits.

@@ -107,10 +107,16 @@ Value applyExt(const lisphost::ExtFunc& fn, Args args) {
 class ArgList {
   public:
     void add(Value v) {
-        if (count_ < inPlace && more_.empty()) {
+        if (count_ < inPlace) [[likely]] {
             first_[count_++] = std::move(v);
             return;
         }
+        addMore(std::move(v));
+    }
+    Args args() const { return more_.empty() ? Args(first_, count_) : Args(more_); }
+
+  private:
+    [[gnu::noinline]] void addMore(Value v) {
         if (more_.empty()) {
             more_.reserve(2 * inPlace);
             for (Value& a : first_)
@@ -119,40 +125,49 @@ class ArgList {
         more_.push_back(std::move(v));
         ++count_;
     }
-    Args args() const { return more_.empty() ? Args(first_, count_) : Args(more_); }
-
-  private:
     static constexpr std::size_t inPlace = 4;
     Value first_[inPlace];
     std::size_t count_ = 0;
     std::vector<Value> more_;
 };
 
+// Functions are told apart once, by kind, and called straight from here: a call is the
+// evaluator's most frequent step.
 Value evalCall(const Value& form) {
     const Value& head = car(form);
     Value fn = is(head, Kind::Sym) ? symOf(head).value : eval(head);
     if (!fn && is(head, Kind::Sym)) raise("no function definition: " + symOf(head).name);
     if (!isFunction(fn)) raise("bad function: " + prin1(fn));
-    if (fn->kind == Kind::Subr) {
+    const Value& forms = cdr(form);
+    switch (fn->kind) {
+    case Kind::Subr: {
         const auto& s = static_cast<const Subr&>(*fn);
         if (s.special) {
-            Value v = s.special(cdr(form));
+            Value v = s.special(forms);
             if (!s.passesVoid) voidResult = false;
             return v;
         }
+        ArgList args;
+        for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
+            args.add(eval(car(*p)));
+        return applySubr(s, args.args());
     }
-    if (fn->kind == Kind::Exrxsubr) {
+    case Kind::Exrxsubr: {
         // Each argument goes straight into the record chain the application reads.
         const auto& ext = static_cast<const lisphost::ExtFunc&>(*fn);
         lisphost::CallArgs chain(ext.release);
-        for (const Value* p = &cdr(form); is(*p, Kind::Cons); p = &cdr(*p))
+        for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
             chain.add(eval(car(*p)));
         return callExt(ext, chain);
     }
-    ArgList args;
-    for (const Value* p = &cdr(form); is(*p, Kind::Cons); p = &cdr(*p))
-        args.add(eval(car(*p)));
-    return applyFunction(fn, args.args());
+    default: {
+        ArgList args;
+        for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
+            args.add(eval(car(*p)));
+        if (fn->kind == Kind::Usubr) return applyUsubr(static_cast<const Usubr&>(*fn), args.args());
+        return applyFunction(fn, args.args());
+    }
+    }
 }
 
 } // namespace
@@ -255,15 +270,9 @@ Value progn(const Value& forms) {
     return last;
 }
 
-bool isFunction(const Value& v) {
-    if (!v) return false;
-    switch (v->kind) {
-    case Kind::Subr:
-    case Kind::Usubr:
-    case Kind::Exrxsubr: return true;
-    case Kind::Cons: return car(v) == intern("LAMBDA");
-    default: return false;
-    }
+bool isLambdaList(const Value& v) {
+    static const Value lambda = intern("LAMBDA");
+    return is(v, Kind::Cons) && car(v) == lambda;
 }
 
 Value applyFunction(const Value& fn, Args args) {

@@ -92,7 +92,17 @@ Value eval(const Value& form);
 // Evaluates each form of a list; answers the last value (nil for none).
 Value progn(const Value& forms);
 // A function value: SUBR, USUBR, EXRXSUBR, or a list (LAMBDA params body...).
-bool isFunction(const Value& v);
+bool isLambdaList(const Value& v);
+inline bool isFunction(const Value& v) {
+    if (!v) return false;
+    switch (v->kind) {
+    case Kind::Subr:
+    case Kind::Usubr:
+    case Kind::Exrxsubr: return true;
+    case Kind::Cons: return isLambdaList(v);
+    default: return false;
+    }
+}
 Value applyFunction(const Value& fn, Args args);
 std::vector<Value> listItems(const Value& list); // the elements of a proper list
 
