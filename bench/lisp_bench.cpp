@@ -29,10 +29,10 @@ fs::path benchRoot;
 
 // Each string is the counter's digits, as Python's str(i) and C++'s std::to_string(i).
 void BM_LispList(benchmark::State& state) {
-    const lisp::Value build = lisp::readOne(
-        "(progn (setq i 0 l nil)"
-        "       (repeat 1000000 (setq l (cons (itoa (setq i (1+ i))) l)))"
-        "       (length l))");
+    const lisp::Value build =
+        lisp::readOne("(progn (setq i 0 l nil)"
+                      "       (repeat 1000000 (setq l (cons (itoa (setq i (1+ i))) l)))"
+                      "       (length l))");
     const lisp::Value free = lisp::readOne("(setq l nil)");
     for (auto _ : state) {
         lisp::Value n = lisp::eval(build);
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
 
     reporter.printRatio("lisp list / C++ vector of 1,000,000 strings", "BM_LispList",
                         "BM_CppVector", "<= 2");
-    double ftell = reporter.wallMedian("BM_PluginFtell"), lseek = reporter.wallMedian("BM_BareLseek");
+    double ftell = reporter.wallMedian("BM_PluginFtell"),
+           lseek = reporter.wallMedian("BM_BareLseek");
     if (ftell > 0 && lseek > 0)
         std::printf("binio-ftell through the evaluator: %.0f ns a call, bare lseek: %.0f ns\n",
                     ftell, lseek);

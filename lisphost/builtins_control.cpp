@@ -46,13 +46,13 @@ Value quote_(const Value& forms) {
 
 Value setq(const Value& forms) {
     Value last;
-    for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p)) {
-        const Value& sym = car(*p);
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr)) {
+        const Value& sym = c->car;
         if (!is(sym, Kind::Sym)) badType("symbolp", sym);
-        p = &cdr(*p);
-        if (!is(*p, Kind::Cons)) raise("too few arguments");
-        last = eval(car(*p));
-        symOf(sym).value = last;
+        c = cellOf(c->cdr);
+        if (!c) raise("too few arguments");
+        last = eval(c->car);
+        static_cast<Sym&>(*sym).value = last;
     }
     return last;
 }

@@ -6,9 +6,9 @@
 #include "lisphost/printer.h"
 #include "lisphost/reader.h"
 
-#include <charconv>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

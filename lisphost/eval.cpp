@@ -106,52 +106,73 @@ Value applyExt(const lisphost::ExtFunc& fn, Args args) {
 // A call's evaluated arguments: a few in place, more on the heap.
 class ArgList {
   public:
+    ArgList() = default;
+    ArgList(const ArgList&) = delete;
+    ArgList& operator=(const ArgList&) = delete;
+    ~ArgList() {
+        if (more_.empty())
+            for (std::size_t i = count_; i > 0; --i)
+                first()[i - 1].~Value();
+    }
     void add(Value v) {
         if (count_ < inPlace) [[likely]] {
-            first_[count_++] = std::move(v);
+            ::new (first() + count_++) Value(std::move(v));
             return;
         }
         addMore(std::move(v));
     }
-    Args args() const { return more_.empty() ? Args(first_, count_) : Args(more_); }
+    Args args() const { return more_.empty() ? Args(first(), count_) : Args(more_); }
 
   private:
     [[gnu::noinline]] void addMore(Value v) {
         if (more_.empty()) {
             more_.reserve(2 * inPlace);
-            for (Value& a : first_)
-                more_.push_back(std::move(a));
+            for (std::size_t i = 0; i < count_; ++i) {
+                more_.push_back(std::move(first()[i]));
+                first()[i].~Value();
+            }
         }
         more_.push_back(std::move(v));
         ++count_;
     }
+    Value* first() { return reinterpret_cast<Value*>(place_); }
+    const Value* first() const { return reinterpret_cast<const Value*>(place_); }
+
     static constexpr std::size_t inPlace = 4;
-    Value first_[inPlace];
+    alignas(Value) unsigned char place_[inPlace * sizeof(Value)];
     std::size_t count_ = 0;
     std::vector<Value> more_;
 };
 
+Value callSubr(const Subr& s, const Value& forms) {
+    if (s.special) {
+        Value v = s.special(forms);
+        if (!s.passesVoid) voidResult = false;
+        return v;
+    }
+    ArgList args;
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
+        args.add(eval(c->car));
+    return applySubr(s, args.args());
+}
+
 // Functions are told apart once, by kind, and called straight from here: a call is the
 // evaluator's most frequent step.
-Value evalCall(const Value& form) {
-    const Value& head = car(form);
+[[gnu::noinline]] Value evalCall(const Value& form) {
+    checkStack();
+    const Value& head = static_cast<const Cons&>(*form).car;
+    const Value& forms = static_cast<const Cons&>(*form).cdr;
+    // A built-in lives as long as the process, so one named by a symbol is called without
+    // holding it.
+    if (is(head, Kind::Sym)) {
+        const Value& named = symOf(head).value;
+        if (is(named, Kind::Subr)) return callSubr(static_cast<const Subr&>(*named), forms);
+    }
     Value fn = is(head, Kind::Sym) ? symOf(head).value : eval(head);
     if (!fn && is(head, Kind::Sym)) raise("no function definition: " + symOf(head).name);
     if (!isFunction(fn)) raise("bad function: " + prin1(fn));
-    const Value& forms = cdr(form);
     switch (fn->kind) {
-    case Kind::Subr: {
-        const auto& s = static_cast<const Subr&>(*fn);
-        if (s.special) {
-            Value v = s.special(forms);
-            if (!s.passesVoid) voidResult = false;
-            return v;
-        }
-        ArgList args;
-        for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
-            args.add(eval(car(*p)));
-        return applySubr(s, args.args());
-    }
+    case Kind::Subr: return callSubr(static_cast<const Subr&>(*fn), forms);
     case Kind::Exrxsubr: {
         // Each argument goes straight into the record chain the application reads.
         const auto& ext = static_cast<const lisphost::ExtFunc&>(*fn);
@@ -229,12 +250,23 @@ Value& symbolSlot(std::string_view name) {
     return symOf(intern(name)).value;
 }
 
+namespace {
+
+// Every built-in ever defined: none is freed, whatever becomes of its symbol.
+void keepForever(const Value& builtin) {
+    static auto* kept = new std::vector<Value>;
+    kept->push_back(builtin);
+}
+
+} // namespace
+
 void defineSubrs(std::span<const SubrDef> defs) {
     for (const SubrDef& d : defs) {
         auto s = make<Subr>(upperCase(d.name));
         s->fn = d.fn;
         s->minArgs = d.minArgs;
         s->maxArgs = d.maxArgs;
+        keepForever(s);
         symbolSlot(d.name) = std::move(s);
     }
 }
@@ -244,29 +276,27 @@ void defineSpecials(std::span<const SpecialDef> defs) {
         auto s = make<Subr>(upperCase(d.name));
         s->special = d.fn;
         s->passesVoid = d.passesVoid;
+        keepForever(s);
         symbolSlot(d.name) = std::move(s);
     }
 }
 
 // ---- Evaluation ---------------------------------------------------------------------------------
 
+// Atoms and symbols are answered here; a call goes on out of line, so that evaluating an
+// argument pays for no more than it needs.
 Value eval(const Value& form) {
-    if (!form) {
-        voidResult = false;
-        return nullptr;
-    }
-    switch (form->kind) {
-    case Kind::Sym: voidResult = false; return symOf(form).value;
-    case Kind::Cons: checkStack(); return evalCall(form);
-    default: voidResult = false; return form;
-    }
+    if (is(form, Kind::Cons)) return evalCall(form);
+    voidResult = false;
+    if (is(form, Kind::Sym)) return static_cast<const Sym&>(*form).value;
+    return form;
 }
 
 Value progn(const Value& forms) {
     Value last;
     voidResult = false;
-    for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
-        last = eval(car(*p));
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
+        last = eval(c->car);
     return last;
 }
 

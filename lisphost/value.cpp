@@ -42,16 +42,21 @@ std::size_t cellsInUse() {
     return intPool.inUse() + realPool.inUse() + strPool.inUse() + consPool.inUse();
 }
 
-// Small integers are shared: they are what most calls pass and answer.
-Value makeInt(std::int32_t v) {
-    constexpr std::int32_t low = -128, high = 1023;
-    static const auto* small = [] {
-        auto* table = new std::vector<Value>;
-        for (std::int32_t i = low; i <= high; ++i)
-            table->push_back(make<Int>(i));
-        return table;
-    }();
-    if (v >= low && v <= high) return (*small)[static_cast<std::size_t>(v - low)];
+// Never freed: each holds a reference to itself from the start.
+Int* smallInts = [] {
+    constexpr std::size_t count = smallIntHigh - smallIntLow + 1;
+    auto* table = static_cast<Int*>(std::malloc(count * sizeof(Int)));
+    if (!table) throw std::bad_alloc();
+    for (std::size_t i = 0; i < count; ++i) {
+        ::new (table + i) Int(smallIntLow + static_cast<std::int32_t>(i));
+        table[i].refs = 1;
+    }
+    return table;
+}();
+
+Value makeLargeInt(std::int32_t v) {
+    if (v >= smallIntLow && v <= smallIntHigh && smallInts)
+        return Value(smallInts + (v - smallIntLow));
     return make<Int>(v);
 }
 

@@ -222,7 +222,15 @@ struct Ename final : Object {
 
 // ---- Construction -------------------------------------------------------------------
 
-Value makeInt(std::int32_t v);
+// Small integers are shared: they are what most calls pass and answer.
+inline constexpr std::int32_t smallIntLow = -128, smallIntHigh = 1023;
+extern Int* smallInts; // from smallIntLow, made when the library is loaded
+Value makeLargeInt(std::int32_t v);
+inline Value makeInt(std::int32_t v) {
+    if (v >= smallIntLow && v <= smallIntHigh && smallInts) [[likely]]
+        return Value(smallInts + (v - smallIntLow));
+    return makeLargeInt(v);
+}
 Value makeReal(double v);
 Value makeStr(std::string v);
 Value makeStr(std::string_view v);
@@ -274,6 +282,12 @@ inline const Value& car(const Value& v) {
 }
 inline const Value& cdr(const Value& v) {
     return consOf(v).cdr;
+}
+
+// The cell at a place in a list; null at its end or at a dotted tail. For walks that take
+// each cell's car and cdr without checking the kind again.
+inline const Cons* cellOf(const Value& v) {
+    return is(v, Kind::Cons) ? static_cast<const Cons*>(v.get()) : nullptr;
 }
 
 // The global value of a symbol by name (nil when unbound), and setting it.
