@@ -398,10 +398,11 @@ bool breakPending() {
 // ---- Host memory
 // --------------------------------------------------------------------------------------
 
-// Every block the host hands out carries a header that says what it is, so a release can
-// tell the host's own memory from anything else and the account is two counters. Released
-// records are kept for reuse, as a call hands out and takes back a few records each time;
-// sanitizer builds free them at once so that a use after release is caught.
+// Every block the host hands out carries a header that says what it is and where it came
+// from, so a release can tell the host's own memory from anything else and the account is
+// two counters. Records and short texts come from pools of blocks, as a call hands out and
+// takes back a few of each, and a listing many; sanitizer builds take every block from the
+// allocator and free it at once, so that a use after release is caught.
 namespace {
 
 enum Tag : std::uint64_t {
@@ -412,26 +413,18 @@ enum Tag : std::uint64_t {
 
 struct alignas(16) Header {
     std::uint64_t tag;
+    std::uint32_t pool; // the pool of text blocks it came from, or fromAllocator
 };
 constexpr std::size_t headerSize = 16;
+static_assert(sizeof(Header) == headerSize);
 constexpr std::size_t recordBlock = 48; // fits a record of either layout
 static_assert(sizeof(AdsRecord) <= recordBlock && sizeof(AcedRecord) <= recordBlock);
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t keptRecords = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t keptRecords = 0;
-#else
-constexpr std::size_t keptRecords = 1024;
-#endif
-#else
-constexpr std::size_t keptRecords = 1024;
-#endif
+constexpr std::uint32_t fromAllocator = ~0u;
+constexpr std::size_t textBlocks[] = {64, 128, 256}; // header included
 
 struct Account {
     long records = 0, texts = 0, faults = 0;
-    std::vector<Header*> spare; // released record blocks kept for reuse
 };
 
 Account& account() {
@@ -439,19 +432,16 @@ Account& account() {
     return *a;
 }
 
+constinit lisp::BlockPool recordPool{headerSize + recordBlock};
+constinit lisp::BlockPool textPools[] = {
+    lisp::BlockPool{textBlocks[0]}, lisp::BlockPool{textBlocks[1]}, lisp::BlockPool{textBlocks[2]}};
+
 Header* headerOf(void* block) {
     return reinterpret_cast<Header*>(static_cast<char*>(block) - headerSize);
 }
 
 void* blockOf(Header* h) {
     return reinterpret_cast<char*>(h) + headerSize;
-}
-
-Header* allocBlock(std::size_t size, Tag tag) {
-    auto* h = static_cast<Header*>(std::malloc(headerSize + size));
-    if (!h) throw std::bad_alloc();
-    h->tag = tag;
-    return h;
 }
 
 bool claim(void* block, Tag tag, const char* what) {
@@ -469,31 +459,34 @@ bool claim(void* block, Tag tag, const char* what) {
 
 void* allocRecord(std::size_t size) {
     if (size > recordBlock) throw std::bad_alloc();
-    Account& a = account();
-    Header* h;
-    if (!a.spare.empty()) {
-        h = a.spare.back();
-        a.spare.pop_back();
-        h->tag = recordTag;
-    } else {
-        h = allocBlock(recordBlock, recordTag);
-    }
-    ++a.records;
+    auto* h = static_cast<Header*>(recordPool.allocate());
+    h->tag = recordTag;
+    h->pool = fromAllocator;
+    ++account().records;
     return std::memset(blockOf(h), 0, recordBlock);
 }
 
 void releaseRecord(void* record) {
     if (!claim(record, recordTag, "record")) return;
-    Account& a = account();
-    --a.records;
-    if (a.spare.size() < keptRecords)
-        a.spare.push_back(headerOf(record));
-    else
-        std::free(headerOf(record));
+    --account().records;
+    recordPool.release(headerOf(record));
 }
 
 char* allocText(std::size_t size) {
-    Header* h = allocBlock(size ? size : 1, textTag);
+    std::size_t need = headerSize + (size ? size : 1);
+    Header* h = nullptr;
+    std::uint32_t pool = 0;
+    while (pool < std::size(textBlocks) && need > textBlocks[pool])
+        ++pool;
+    if (pool < std::size(textBlocks)) {
+        h = static_cast<Header*>(textPools[pool].allocate());
+    } else {
+        h = static_cast<Header*>(std::malloc(need));
+        if (!h) throw std::bad_alloc();
+        pool = fromAllocator;
+    }
+    h->tag = textTag;
+    h->pool = pool;
     ++account().texts;
     return static_cast<char*>(blockOf(h));
 }
@@ -501,14 +494,18 @@ char* allocText(std::size_t size) {
 char* copyText(const char* text) {
     std::size_t n = std::char_traits<char>::length(text) + 1;
     char* t = allocText(n);
-    std::copy(text, text + n, t);
+    std::memcpy(t, text, n);
     return t;
 }
 
 void releaseText(void* text) {
     if (!claim(text, textTag, "text")) return;
     --account().texts;
-    std::free(headerOf(text));
+    Header* h = headerOf(text);
+    if (h->pool == fromAllocator)
+        std::free(h);
+    else
+        textPools[h->pool].release(h);
 }
 
 Accounting accounting() {
