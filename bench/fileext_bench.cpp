@@ -1,14 +1,21 @@
 // Directory listing: orb-%directory-files through the whole host path (argument chain,
-// dispatch, search, result chain to Lisp values) beside a bare readdir loop over the same
-// directories of 10,000 and 100,000 entries. Prints the two ratios the listing is held to:
-// plug-in / bare loop at 100,000 (goal <= 3) and plug-in 100,000 / 10,000 (goal <= 12).
+// dispatch, search, result chain to Lisp values, and the list freed) beside a bare readdir
+// loop and a bare loop of readdir plus one fstatat per entry (the work any listing with
+// Windows attributes must do) over the same directories of 10,000 and 100,000 entries; the
+// stand-in's search alone (FindFirstFileA, FindNextFileA) for information. Prints the ratios
+// the listing is held to, of the medians of five repetitions: plug-in / bare readdir at
+// 100,000 (goal <= 2.5), plug-in / bare readdir+fstatat at 100,000 (goal <= 1) and plug-in
+// 100,000 / 10,000 (goal <= 12).
 #include "bench/support.h"
 #include "lisphost/host.h"
 #include "lisphost/reader.h"
+#include "platform/win32.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,28 +85,66 @@ void BM_Readdir(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entries);
 }
 
+void BM_ReaddirFstatat(benchmark::State& state) {
+    int entries = static_cast<int>(state.range(0));
+    std::string dir = dirOf(entries).string();
+    for (auto _ : state) {
+        DIR* d = ::opendir(dir.c_str());
+        std::size_t count = 0;
+        while (const dirent* e = ::readdir(d)) {
+            struct stat st;
+            if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) ++count;
+        }
+        ::closedir(d);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
+void BM_FindFiles(benchmark::State& state) {
+    int entries = static_cast<int>(state.range(0));
+    std::string pattern = dirOf(entries).string() + "/*.*";
+    for (auto _ : state) {
+        win32::WIN32_FIND_DATAA data;
+        win32::HANDLE search = win32::FindFirstFileA(pattern.c_str(), &data);
+        std::size_t count = 0;
+        if (search != win32::INVALID_HANDLE_VALUE) {
+            do
+                benchmark::DoNotOptimize(data.cFileName[count++ % 8]);
+            while (win32::FindNextFileA(search, &data));
+            win32::FindClose(search);
+        }
+        if (count != static_cast<std::size_t>(entries) + 2) {
+            state.SkipWithError("wrong search");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
 BENCHMARK(BM_Plugin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Readdir)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaddirFstatat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFiles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    initializeWithRepetitions(&argc, argv);
     makeDirectories();
     RatioReporter reporter;
     bool ran = runWithDeliverable(reporter);
     fs::remove_all(benchRoot);
     if (!ran) return 1;
 
-    auto& t = reporter.times;
-    double plugin10 = t["BM_Plugin/10000"], plugin100 = t["BM_Plugin/100000"];
-    double bare100 = t["BM_Readdir/100000"];
-    if (plugin10 > 0 && plugin100 > 0 && bare100 > 0) {
-        std::printf("plug-in / bare readdir at 100,000 entries: %.2f (goal <= 3)\n",
-                    plugin100 / bare100);
-        std::printf("plug-in 100,000 / 10,000 entries:          %.2f (goal <= 12)\n",
-                    plugin100 / plugin10);
-    }
+    reporter.printRatio("plug-in / bare readdir at 100,000 entries", "BM_Plugin/100000",
+                        "BM_Readdir/100000", "<= 2.5");
+    reporter.printRatio("plug-in / bare readdir+fstatat at 100,000 entries", "BM_Plugin/100000",
+                        "BM_ReaddirFstatat/100000", "<= 1");
+    reporter.printRatio("plug-in 100,000 / 10,000 entries", "BM_Plugin/100000", "BM_Plugin/10000",
+                        "<= 12");
+    reporter.printRatio("stand-in search alone / bare readdir at 100,000 entries",
+                        "BM_FindFiles/100000", "BM_Readdir/100000");
     benchmark::Shutdown();
     return 0;
 }

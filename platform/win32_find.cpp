@@ -1,6 +1,7 @@
 // Windows file search: FindFirstFileA, FindNextFileA, FindClose. When a search begins, the
 // directory is read once, its matching names are sorted the way an NTFS directory delivers
-// them and every entry's status is read; FindNextFileA hands out what was found.
+// them and every entry's status is read; FindNextFileA hands out what was found. Each name
+// is copied once out of the directory stream, into the search, and once into each answer.
 #include "platform/held.h"
 #include "platform/sys.h"
 #include "platform/win32_detail.h"
@@ -28,26 +29,6 @@ struct CloseDir {
 };
 using DirPtr = std::unique_ptr<DIR, CloseDir>;
 
-// Names read from a directory, kept in one buffer, each followed by its terminator.
-class Names {
-  public:
-    void add(std::string_view name) {
-        spans_.push_back({text_.size(), name.size()});
-        text_.append(name);
-        text_.push_back('\0');
-    }
-    size_t size() const { return spans_.size(); }
-    std::string_view operator[](size_t i) const { return {cName(i), spans_[i].length}; }
-    const char* cName(size_t i) const { return text_.data() + spans_[i].offset; }
-
-  private:
-    struct Span {
-        size_t offset, length;
-    };
-    std::string text_;
-    std::vector<Span> spans_;
-};
-
 // An entry's find data apart from its name, made when the search begins.
 struct Found {
     DWORD attributes = INVALID_FILE_ATTRIBUTES; // this when the entry was gone by then
@@ -55,9 +36,53 @@ struct Found {
     std::uint64_t size = 0;
 };
 
+// Names read from a directory, in batches of a fixed count, each keeping its own text (each
+// name followed by its terminator) and the find data of its names: a full batch can have its
+// statuses read by a helper thread while the next one is being read from the directory.
+class Names {
+  public:
+    static constexpr size_t batchSize = 4096;
+    struct Batch {
+        struct Span {
+            size_t offset, length;
+        };
+        std::string text;
+        std::vector<Span> spans;
+        std::vector<Found> found;
+        bool full() const { return spans.size() == batchSize; }
+        const char* cName(size_t i) const { return text.data() + spans[i].offset; }
+    };
+
+    void add(std::string_view name) {
+        if (batches_.empty() || batches_.back()->full()) {
+            batches_.push_back(std::make_unique<Batch>());
+            batches_.back()->spans.reserve(batchSize);
+        }
+        Batch& b = *batches_.back();
+        b.spans.push_back({b.text.size(), name.size()});
+        b.text.append(name);
+        b.text.push_back('\0');
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    std::string_view operator[](size_t i) const {
+        const Batch& b = batchOf(i);
+        size_t k = i % batchSize;
+        return {b.cName(k), b.spans[k].length};
+    }
+    const char* cName(size_t i) const { return batchOf(i).cName(i % batchSize); }
+    const Found& found(size_t i) const { return batchOf(i).found[i % batchSize]; }
+    size_t batches() const { return batches_.size(); }
+    Batch& batch(size_t b) { return *batches_[b]; }
+
+  private:
+    const Batch& batchOf(size_t i) const { return *batches_[i / batchSize]; }
+    std::vector<std::unique_ptr<Batch>> batches_;
+    size_t size_ = 0;
+};
+
 struct Search {
-    Names names;                      // the matching entries, as read
-    std::vector<Found> found;         // one per name
+    Names names;                      // the matching entries, as read, with their find data
     std::vector<std::uint32_t> order; // indices into names, in delivery order
     size_t next = 0;                  // the next place in order to deliver
 };
@@ -166,45 +191,91 @@ std::uint64_t packUpper(std::string_view text) {
     return packed;
 }
 
-// A name's place in delivery order: `.` and `..` first, then the first 16 upper-cased bytes,
-// packed; these settle most comparisons without reaching the name itself.
+// A name's next 16 upper-cased bytes from `from` on, packed, and where it is.
 struct SortKey {
-    int rank;
-    std::uint64_t head, tail;
-    std::uint32_t index;
+    std::uint64_t head = 0, tail = 0;
+    std::uint32_t index = 0;
 
-    SortKey(std::string_view name, std::uint32_t i)
-        : rank(name == "."    ? 0
-               : name == ".." ? 1
-                              : 2),
-          head(packUpper(name)), tail(packUpper(name.substr(std::min<size_t>(8, name.size())))),
-          index(i) {}
+    SortKey() = default;
+    SortKey(std::string_view name, size_t from, std::uint32_t i)
+        : head(packUpper(name.substr(std::min(from, name.size())))),
+          tail(packUpper(name.substr(std::min(from + 8, name.size())))), index(i) {}
+    bool sameKey(const SortKey& other) const { return head == other.head && tail == other.tail; }
 };
 
-bool lessUpper(std::string_view a, std::string_view b) {
-    auto key = [](char c) { return static_cast<unsigned char>(upper(c)); };
-    return std::ranges::lexicographical_compare(a, b, {}, key, key);
+// Sorts by (head, tail), a byte at a time from the last, each pass stable; a byte that is the
+// same in every key needs no pass. Linear in the number of keys.
+void radixSort(std::vector<SortKey>& keys, std::vector<SortKey>& spare) {
+    std::uint64_t headSame = ~0ull, tailSame = ~0ull; // the bits where every key agrees
+    for (const SortKey& k : keys) {
+        headSame &= ~(k.head ^ keys.front().head);
+        tailSame &= ~(k.tail ^ keys.front().tail);
+    }
+    spare.resize(keys.size());
+    for (int pass = 15; pass >= 0; --pass) {
+        bool inTail = pass >= 8;
+        int shift = (7 - pass % 8) * 8;
+        if (((inTail ? tailSame : headSame) >> shift & 0xff) == 0xff) continue;
+        auto digit = [&](const SortKey& k) {
+            return static_cast<size_t>(((inTail ? k.tail : k.head) >> shift) & 0xff);
+        };
+        size_t counts[257] = {};
+        for (const SortKey& k : keys)
+            ++counts[digit(k) + 1];
+        for (size_t d = 1; d < 257; ++d)
+            counts[d] += counts[d - 1];
+        for (const SortKey& k : keys)
+            spare[counts[digit(k)]++] = k;
+        keys.swap(spare);
+    }
 }
 
-// The order an NTFS directory delivers: `.` and `..` first, then by upper-cased name; names
-// that differ only in case (possible on Linux) keep a fixed order.
+// Puts indices of names that agree in their first `from` upper-cased bytes in order, 16
+// bytes at a time: the names that still agree after the next 16 go on from there. So every
+// byte of a name is looked at about once, and the whole order takes time linear in the
+// length of the names. Names equal but for case (possible on Linux) keep a fixed order.
+void orderFrom(const Names& names, std::vector<std::uint32_t>::iterator first,
+               std::vector<std::uint32_t>::iterator last, size_t from) {
+    std::vector<SortKey> keys, spare;
+    keys.reserve(static_cast<size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        keys.emplace_back(names[*it], from, *it);
+    radixSort(keys, spare);
+    auto out = first;
+    for (size_t run = 0; run < keys.size();) {
+        size_t end = run + 1;
+        while (end < keys.size() && keys[end].sameKey(keys[run]))
+            ++end;
+        auto runStart = out;
+        for (size_t k = run; k < end; ++k)
+            *out++ = keys[k].index;
+        if (end - run > 1) {
+            bool longer = std::any_of(runStart, out,
+                                      [&](std::uint32_t i) { return names[i].size() > from + 16; });
+            if (longer)
+                orderFrom(names, runStart, out, from + 16);
+            else // the same but for case
+                std::sort(runStart, out,
+                          [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+        }
+        run = end;
+    }
+}
+
+// The order an NTFS directory delivers: `.` and `..` first, then by upper-cased name.
 std::vector<std::uint32_t> deliveryOrder(const Names& names) {
-    std::vector<SortKey> keys;
-    keys.reserve(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i)
-        keys.emplace_back(names[i], i);
-    std::ranges::sort(keys, [&names](const SortKey& a, const SortKey& b) {
-        if (std::tie(a.rank, a.head, a.tail) != std::tie(b.rank, b.head, b.tail))
-            return std::tie(a.rank, a.head, a.tail) < std::tie(b.rank, b.head, b.tail);
-        std::string_view x = names[a.index], y = names[b.index];
-        if (lessUpper(x, y)) return true;
-        if (lessUpper(y, x)) return false;
-        return x < y;
-    });
-    std::vector<std::uint32_t> order;
-    order.reserve(keys.size());
-    for (const SortKey& key : keys)
-        order.push_back(key.index);
+    std::vector<std::uint32_t> order, dots(2, UINT32_MAX);
+    order.reserve(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        std::string_view name = names[i];
+        if (name == "." || name == "..")
+            dots[name.size() - 1] = i;
+        else
+            order.push_back(i);
+    }
+    if (!order.empty()) orderFrom(names, order.begin(), order.end(), 0);
+    for (auto it = dots.rbegin(); it != dots.rend(); ++it)
+        if (*it != UINT32_MAX) order.insert(order.begin(), *it);
     return order;
 }
 
@@ -224,49 +295,51 @@ Found find(int dirFd, const char* name) {
             fileTime(info->written), info->isDirectory() ? 0 : info->size};
 }
 
-// Each status is a name lookup in the directory, which dominates a large search; threads
-// make those lookups side by side, each filling its own slice. Below this many entries a
-// thread costs more than it saves.
-constexpr size_t parallelFrom = 4096;
+// Each status is a name lookup in the directory, which dominates a large search: each full
+// batch of names has its lookups made by a helper thread while the directory is read on,
+// a few helpers at a time. The last batch, and a search of fewer names than a batch, is
+// looked up by the searching thread itself.
+class Finder {
+  public:
+    explicit Finder(int dirFd)
+        : dirFd_(dirFd), most_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) {}
+    Finder(const Finder&) = delete;
+    Finder& operator=(const Finder&) = delete;
 
-unsigned threadsFor(size_t entries) {
-    if (entries < parallelFrom) return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-}
-
-// Fills `found`, one per name. A large search's lookups go to helper threads, joined when
-// the caller drops the answer, so that it can sort meanwhile.
-std::vector<std::jthread> startFinding(int dirFd, const Names& names, std::vector<Found>& found) {
-    found.resize(names.size());
-    auto findSlice = [dirFd, &names, &found](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            found[i] = find(dirFd, names.cName(i));
-    };
-    size_t count = names.size();
-    unsigned threads = threadsFor(count);
-    std::vector<std::jthread> helpers;
-    if (threads == 1) {
-        findSlice(0, count);
-        return helpers;
-    }
-    helpers.reserve(threads);
-    size_t slice = (count + threads - 1) / threads;
-    for (size_t begin = 0; begin < count; begin += slice) {
-        size_t end = std::min(count, begin + slice);
+    // A batch no longer written to: its lookups begin.
+    void start(Names::Batch& batch) {
+        if (helpers_.size() >= most_) {
+            helpers_.front().join();
+            helpers_.erase(helpers_.begin());
+        }
         try {
-            helpers.emplace_back(findSlice, begin, end);
+            helpers_.emplace_back([this, &batch] { look(batch); });
         } catch (const std::system_error&) {
-            findSlice(begin, end); // no thread to be had: this one does the slice
+            look(batch); // no thread to be had: this one does the batch
         }
     }
-    return helpers;
-}
+    void look(Names::Batch& batch) const {
+        batch.found.resize(batch.spans.size());
+        for (size_t i = 0; i < batch.spans.size(); ++i)
+            batch.found[i] = find(dirFd_, batch.cName(i));
+    }
+    // Waits for every helper.
+    void finish() { helpers_.clear(); }
 
-std::unique_ptr<Search> makeSearch(DIR* dir, Names names) {
+  private:
+    int dirFd_;
+    unsigned most_;
+    std::vector<std::jthread> helpers_;
+};
+
+// The search over names read in full: the batches not yet looked up are looked up here, the
+// delivery order is made meanwhile, and the helpers are waited for.
+std::unique_ptr<Search> makeSearch(Finder& finder, size_t started, Names& names) {
     auto search = std::make_unique<Search>();
-    std::vector<std::jthread> helpers = startFinding(::dirfd(dir), names, search->found);
+    for (size_t b = started; b < names.batches(); ++b)
+        finder.look(names.batch(b));
     search->order = deliveryOrder(names);
-    helpers.clear(); // joins them
+    finder.finish();
     search->names = std::move(names);
     return search;
 }
@@ -288,19 +361,25 @@ std::unique_ptr<Search> listMatches(std::string_view dirPart, std::string_view p
     }
     Pattern matcher(pattern);
     Names names;
+    Finder finder(::dirfd(dir.get()));
+    size_t started = 0; // batches handed to the finder
     for (;;) {
         errno = 0; // the end of the directory and a failure differ only by errno
         const dirent* entry = sys::readdir(dir.get());
         if (!entry) break;
         std::string_view name = entry->d_name;
         if (loc->isRoot() && (name == "." || name == "..")) continue;
-        if (matcher.matches(name)) names.add(name);
+        if (!matcher.matches(name)) continue;
+        names.add(name);
+        if (names.batch(names.batches() - 1).full()) finder.start(names.batch(started++));
     }
     if (errno != 0) {
-        SetLastError(detail::fromLinux(errno));
+        int error = errno;
+        finder.finish();
+        SetLastError(detail::fromLinux(error));
         return nullptr;
     }
-    return makeSearch(dir.get(), std::move(names));
+    return makeSearch(finder, started, names);
 }
 
 // A search for one named entry, resolved as text; a drive's root is no entry.
@@ -319,7 +398,8 @@ std::unique_ptr<Search> findOne(std::string_view name) {
     }
     Names names;
     names.add(loc->leaf());
-    return makeSearch(dir.get(), std::move(names));
+    Finder finder(::dirfd(dir.get()));
+    return makeSearch(finder, 0, names);
 }
 
 // Fills `data` with the next entry that still existed when the search began; false at the end.
@@ -328,21 +408,26 @@ bool deliver(Search& search, WIN32_FIND_DATAA* data) {
     while (search.next < search.order.size()) {
         if (search.next + ahead < search.order.size()) {
             std::uint32_t later = search.order[search.next + ahead];
-            __builtin_prefetch(&search.found[later]);
+            __builtin_prefetch(&search.names.found(later));
             __builtin_prefetch(search.names.cName(later));
         }
         std::uint32_t i = search.order[search.next++];
-        const Found& found = search.found[i];
+        const Found& found = search.names.found(i);
         if (found.attributes == INVALID_FILE_ATTRIBUTES) continue;
         std::string_view name = search.names[i];
-        *data = {};
+        // The name and its terminator are all of cFileName that is written: the rest of the
+        // buffer is no part of the answer, and clearing it would cost more than the name.
+        size_t length = std::min<size_t>(name.size(), MAX_PATH - 1);
         data->dwFileAttributes = found.attributes;
         data->ftCreationTime = found.created;
         data->ftLastAccessTime = found.accessed;
         data->ftLastWriteTime = found.written;
         data->nFileSizeHigh = static_cast<DWORD>(found.size >> 32);
         data->nFileSizeLow = static_cast<DWORD>(found.size);
-        std::memcpy(data->cFileName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
+        data->dwReserved0 = data->dwReserved1 = 0;
+        std::memcpy(data->cFileName, name.data(), length);
+        data->cFileName[length] = '\0';
+        data->cAlternateFileName[0] = '\0';
         return true;
     }
     return false;

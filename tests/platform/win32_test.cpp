@@ -320,6 +320,45 @@ TEST(Win32LargeSearch, DeliversEveryEntryInOrderWithItsOwnStatus) {
     EXPECT_EQ(few, same);
 }
 
+// More batches of names than helper threads at once, in names that share long prefixes (up
+// to 40 bytes), differ only in case or only in length: the order is the upper-cased names'
+// order, then the names' own, and each entry keeps its own size.
+TEST(Win32LargeSearch, ManyBatchesKeepTheOrderAndEachEntrysStatus) {
+    Scratch dir;
+    dir.makeDir("many");
+    constexpr int count = 40000;
+    std::vector<std::pair<std::string, std::uint64_t>> made;
+    const std::string prefixes[] = {"a", "report-of-the-quarter-", "REPORT-OF-THE-QUARTER-",
+                                    "report-of-the-quarter-and-the-year-so-far-", "B"};
+    for (int i = 0; i < count; ++i) {
+        std::string name = prefixes[i % 5] + std::to_string(i * 7919 % count);
+        if (i % 17 == 0) name += "x";
+        std::string path = dir.native("many/" + name);
+        dir.makeFile("many/" + name);
+        ASSERT_EQ(::truncate(path.c_str(), i), 0);
+        made.emplace_back(name, static_cast<std::uint64_t>(i));
+    }
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    };
+    std::sort(made.begin(), made.end(), [&](const auto& a, const auto& b) {
+        std::string x = upper(a.first), y = upper(b.first);
+        auto bytes = [](const std::string& t) {
+            return std::vector<unsigned char>(t.begin(), t.end());
+        };
+        if (x != y) return bytes(x) < bytes(y);
+        return a.first < b.first;
+    });
+    std::vector<Entry> found = entries("many\\*");
+    ASSERT_EQ(found.size(), 2 + made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(found[2 + i].name, made[i].first) << "at " << i;
+        ASSERT_EQ(found[2 + i].size, made[i].second) << made[i].first;
+    }
+}
+
 TEST_F(Win32Files, ShortPathIsTheNameItself) {
     const char* name = "list\\Beta.txt";
     const DWORD length = static_cast<DWORD>(std::strlen(name));
