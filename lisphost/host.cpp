@@ -76,6 +76,7 @@ namespace {
 // Whatever the application left defined can no longer be called; then it goes.
 void release(App* app) {
     for (const auto& [code, def] : app->defined) {
+        def->standing = false;
         Value sym = lisp::intern(def->name);
         const Value& v = lisp::symOf(sym).value;
         if (lisp::is(v, lisp::Kind::Exrxsubr) && static_cast<const ExtFunc&>(*v).app == app)
@@ -189,9 +190,11 @@ int defineFunction(const char* name, int code) {
     }
     // A name defined again under its code keeps its definition, and the handler registered
     // for it; another name makes a new one, and the old name's values no longer call it.
-    std::shared_ptr<Definition>& def = app->defined[code];
-    if (!def || def->name != upper)
-        def = std::make_shared<Definition>(Definition{app, code, upper, nullptr});
+    lisp::Ref<Definition>& def = app->defined[code];
+    if (!def || def->name != upper) {
+        if (def) def->standing = false;
+        def = lisp::make<Definition>(Definition{app, code, upper, nullptr});
+    }
     lisp::symOf(sym).value = lisp::make<ExtFunc>(upper, app, code, app->release, def);
     return RTNORM;
 }
@@ -206,7 +209,11 @@ int undefineFunction(const char* name, int code) {
         const auto& fn = static_cast<const ExtFunc&>(*v);
         if (fn.app == app && fn.code == code) lisp::symOf(sym).value = nullptr;
     }
-    app->defined.erase(code);
+    auto it = app->defined.find(code);
+    if (it != app->defined.end()) {
+        it->second->standing = false;
+        app->defined.erase(it);
+    }
     return RTNORM;
 }
 
@@ -220,6 +227,12 @@ int registerHandler(int (*handler)(), int code) {
 }
 
 // ---- Invocation ---------------------------------------------------------------------------------
+
+ExtFunc::ExtFunc(std::string n, App* a, int c, int r, lisp::Ref<Definition> d)
+    : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c), release(r),
+      definition(std::move(d)) {}
+
+ExtFunc::~ExtFunc() = default;
 
 std::string ExtFunc::printed() const {
     char buf[64];
@@ -296,9 +309,9 @@ void CallArgs::add(const Value& v) {
 }
 
 CallResult invoke(const ExtFunc& fn, CallArgs& args) {
-    std::shared_ptr<Definition> def = fn.definition.lock();
-    if (!def) throw NoFunction("no function definition: " + fn.name);
-    return call(def->app, def->code, args, def->handler);
+    const Definition& def = *fn.definition;
+    if (!def.standing) throw NoFunction("no function definition: " + fn.name);
+    return call(def.app, def.code, args, def.handler);
 }
 
 CallResult invoke(const ExtFunc& fn, const Value& args) {

@@ -52,10 +52,9 @@ struct ExtFunc final : lisp::Object {
     App* app;         // not to be followed unless the definition still stands
     int code;
     int release; // its application's, which decides the layout of its argument records
-    std::weak_ptr<Definition> definition; // gone once undefined or its application unloaded
-    ExtFunc(std::string n, App* a, int c, int r, std::weak_ptr<Definition> d)
-        : Object(lisp::Kind::Exrxsubr), name(std::move(n)), app(a), code(c), release(r),
-          definition(std::move(d)) {}
+    lisp::Ref<Definition> definition; // stands no more once undefined or its application unloaded
+    ExtFunc(std::string n, App* a, int c, int r, lisp::Ref<Definition> d);
+    ~ExtFunc() override;
     std::string typeName() const override { return "EXRXSUBR"; }
     std::string printed() const override;
 };

@@ -5,6 +5,7 @@
 #include "lisphost/host.h"
 #include "lisphost/records.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,12 +14,15 @@
 namespace lisphost {
 
 // A function an application defined, and the handler it registered for its code. The
-// function values of its name hold it weakly: it stands while its application keeps it.
+// function values of its name hold it too, by a count of their own (one thread evaluates),
+// and see whether it still stands: it stands while its application keeps it.
 struct Definition {
-    App* app;
+    App* app; // not to be followed once it no longer stands
     int code;
     std::string name; // upper case
     int (*handler)() = nullptr;
+    bool standing = true;
+    std::uint32_t refs = 0; // the Refs that hold it
 };
 
 struct App {
@@ -27,8 +31,8 @@ struct App {
     void* module = nullptr;
     EntryPoint entry = nullptr;
     int release = 0;
-    std::map<int, std::shared_ptr<Definition>> defined; // by function code
-    std::string clash; // a name another application defines already
+    std::map<int, lisp::Ref<Definition>> defined; // by function code
+    std::string clash;                            // a name another application defines already
 };
 
 // The invocation in progress: its function code, its arguments (a chain in the layout of
