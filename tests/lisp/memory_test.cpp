@@ -86,10 +86,12 @@ TEST(HostMemory, TheGuardFindsWhatWasNotGivenBack) {
     }
 
     leftRecord = lisphost::newRecord<lisphost::AcedRecord>(RTSTR);
-    leftRecord->resval.rstring = lisphost::copyText("a name");
+    leftText = lisphost::copyText("a name");
+    leftRecord->resval.rstring = leftText;
     lisphost::releaseRecord(leftRecord); // its text stays behind
     EXPECT_NONFATAL_FAILURE(guard.check(), "texts left over");
-    guard.begin();
+    lisphost::releaseText(leftText);
+    guard.check();
 
     static char notTheHosts[64] = {};
     lisphost::releaseText(notTheHosts + 16);
