@@ -2,7 +2,8 @@
 // cons and then freed, beside the same in a C++ loop over a std::vector<std::string> (goal:
 // at most 2x), with Python's [str(i) for i in range(1000000)] for information when python3
 // is on the PATH. And one plug-in call with one integer argument through the evaluator
-// (binio-ftell on an open handle, the reader excluded) beside a bare lseek system call.
+// (binio-ftell on an open handle, the reader excluded) beside a bare lseek system call. The
+// value model alone, the same list made from C++ without the evaluator, for information.
 #include "bench/support.h"
 #include "lisphost/eval.h"
 #include "lisphost/host.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,25 @@ void BM_LispList(benchmark::State& state) {
         lisp::Value n = lisp::eval(build);
         lisp::eval(free);
         if (!lisp::is(n, lisp::Kind::Int) || lisp::intOf(n) != listLength) {
+            state.SkipWithError("wrong list");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * listLength);
+}
+
+// The value model alone: the same list made with cons cells and strings from C++, no
+// evaluation, and freed.
+void BM_ValueList(benchmark::State& state) {
+    for (auto _ : state) {
+        lisp::Value list;
+        for (int i = 1; i <= listLength; ++i) {
+            char digits[16];
+            auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+            list =
+                lisp::cons(lisp::makeStr(std::string_view(digits, end - digits)), std::move(list));
+        }
+        if (lisp::listLength(list) != listLength) {
             state.SkipWithError("wrong list");
             break;
         }
@@ -89,6 +110,7 @@ void BM_BareLseek(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LispList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CppVector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PluginFtell)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_BareLseek)->Unit(benchmark::kNanosecond);
@@ -124,6 +146,8 @@ int main(int argc, char** argv) {
 
     reporter.printRatio("lisp list / C++ vector of 1,000,000 strings", "BM_LispList",
                         "BM_CppVector", "<= 2");
+    reporter.printRatio("value list without the evaluator / C++ vector of 1,000,000 strings",
+                        "BM_ValueList", "BM_CppVector");
     double ftell = reporter.wallMedian("BM_PluginFtell"),
            lseek = reporter.wallMedian("BM_BareLseek");
     if (ftell > 0 && lseek > 0)
