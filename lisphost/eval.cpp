@@ -110,7 +110,9 @@ class ArgList {
     ArgList(const ArgList&) = delete;
     ArgList& operator=(const ArgList&) = delete;
     ~ArgList() {
-        if (more_.empty())
+        if (more_)
+            delete more_;
+        else
             for (std::size_t i = count_; i > 0; --i)
                 first()[i - 1].~Value();
     }
@@ -121,18 +123,20 @@ class ArgList {
         }
         addMore(std::move(v));
     }
-    Args args() const { return more_.empty() ? Args(first(), count_) : Args(more_); }
+    Args args() const { return more_ ? Args(*more_) : Args(first(), count_); }
 
   private:
     [[gnu::noinline]] void addMore(Value v) {
-        if (more_.empty()) {
-            more_.reserve(2 * inPlace);
+        if (!more_) {
+            auto* more = new std::vector<Value>;
+            more->reserve(2 * inPlace);
             for (std::size_t i = 0; i < count_; ++i) {
-                more_.push_back(std::move(first()[i]));
+                more->push_back(std::move(first()[i]));
                 first()[i].~Value();
             }
+            more_ = more;
         }
-        more_.push_back(std::move(v));
+        more_->push_back(std::move(v));
         ++count_;
     }
     Value* first() { return reinterpret_cast<Value*>(place_); }
@@ -141,10 +145,20 @@ class ArgList {
     static constexpr std::size_t inPlace = 4;
     alignas(Value) unsigned char place_[inPlace * sizeof(Value)];
     std::size_t count_ = 0;
-    std::vector<Value> more_;
+    std::vector<Value>* more_ = nullptr; // all of them, once there are more than inPlace
 };
 
-Value callSubr(const Subr& s, const Value& forms) {
+Value evalCall(const Value& form);
+
+// eval itself, in place where a call evaluates its arguments.
+[[gnu::always_inline]] inline Value evalHere(const Value& form) {
+    if (is(form, Kind::Cons)) return evalCall(form);
+    voidResult = false;
+    if (is(form, Kind::Sym)) return static_cast<const Sym&>(*form).value;
+    return form;
+}
+
+[[gnu::always_inline]] inline Value callSubr(const Subr& s, const Value& forms) {
     if (s.special) {
         Value v = s.special(forms);
         if (!s.passesVoid) voidResult = false;
@@ -152,7 +166,7 @@ Value callSubr(const Subr& s, const Value& forms) {
     }
     ArgList args;
     for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
-        args.add(eval(c->car));
+        args.add(evalHere(c->car));
     return applySubr(s, args.args());
 }
 
