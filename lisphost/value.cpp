@@ -25,17 +25,20 @@ constinit BlockPool strPool{sizeof(Str)};
 constinit BlockPool consPool{sizeof(Cons)};
 
 // A new chunk; its first block is the one asked for. Chunks are never given back: a program
-// that once held that many cells is likely to again.
+// that once held that many cells is likely to again. Each begins with the address of the one
+// before, so that all stay reachable from the pool (as a leak checker sees it).
 void* BlockPool::refill() {
-    constexpr std::size_t chunkSize = 64 * 1024;
+    constexpr std::size_t chunkSize = 64 * 1024, link = 16;
     char* chunk = static_cast<char*>(std::malloc(chunkSize));
     if (!chunk) {
         --inUse_;
         throw std::bad_alloc();
     }
-    next_ = chunk + size_;
-    end_ = chunk + chunkSize / size_ * size_;
-    return chunk;
+    *reinterpret_cast<void**>(chunk) = std::exchange(chunks_, chunk);
+    char* first = chunk + link;
+    next_ = first + size_;
+    end_ = first + (chunkSize - link) / size_ * size_;
+    return first;
 }
 
 std::size_t cellsInUse() {

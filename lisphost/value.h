@@ -160,6 +160,7 @@ class BlockPool {
     Free* free_ = nullptr;
     char* next_ = nullptr; // the unused rest of the newest chunk
     char* end_ = nullptr;
+    void* chunks_ = nullptr; // the newest chunk, which leads to the others
 };
 
 // Cells of this type come from a pool of their own (defined after the type).
