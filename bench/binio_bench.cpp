@@ -81,15 +81,11 @@ BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string pattern = (fs::temp_directory_path() / "orbel-binio.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    benchRoot = pattern;
+    BenchDir dir("binio");
+    if (dir.path().empty()) return 1;
+    benchRoot = dir.path();
     RatioReporter reporter;
     bool ran = runWithDeliverable(reporter);
-    fs::remove_all(benchRoot);
     if (!ran) return 1;
 
     double plugin = reporter.times["BM_PluginFputc"], bare = reporter.times["BM_BareWrite"];

@@ -37,12 +37,6 @@ fs::path dirOf(int entries) {
 }
 
 void makeDirectories() {
-    std::string pattern = (fs::temp_directory_path() / "orbel-listing.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    benchRoot = pattern;
     for (int n : sizes) {
         fs::create_directory(dirOf(n));
         for (int i = 0; i < n; ++i) {
@@ -131,10 +125,12 @@ BENCHMARK(BM_FindFiles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     initializeWithRepetitions(&argc, argv);
+    BenchDir dir("listing");
+    if (dir.path().empty()) return 1;
+    benchRoot = dir.path();
     makeDirectories();
     RatioReporter reporter;
     bool ran = runWithDeliverable(reporter);
-    fs::remove_all(benchRoot);
     if (!ran) return 1;
 
     reporter.printRatio("plug-in / bare readdir at 100,000 entries", "BM_Plugin/100000",

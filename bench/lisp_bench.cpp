@@ -135,16 +135,12 @@ double pythonMilliseconds() {
 
 int main(int argc, char** argv) {
     initializeWithRepetitions(&argc, argv);
-    std::string pattern = (fs::temp_directory_path() / "orbel-lisp.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    benchRoot = pattern;
+    BenchDir dir("lisp");
+    if (dir.path().empty()) return 1;
+    benchRoot = dir.path();
     lisp::initBuiltins();
     RatioReporter reporter;
     bool ran = runWithDeliverable(reporter);
-    fs::remove_all(benchRoot);
     if (!ran) return 1;
 
     reporter.printRatio("lisp list / C++ vector of 1,000,000 strings", "BM_LispList",

@@ -205,15 +205,11 @@ BENCHMARK(BM_Ftell);
 int main(int argc, char** argv) {
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     benchmark::Initialize(&argc, argv);
-    std::string pattern = (fs::temp_directory_path() / "orbel-locale.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    benchRoot = pattern;
+    BenchDir dir("locale");
+    if (dir.path().empty()) return 1;
+    benchRoot = dir.path();
     RatioReporter reporter;
     bool ran = runWithDeliverable(reporter);
-    fs::remove_all(benchRoot);
     if (!ran) return 1;
 
     auto& t = reporter.times;

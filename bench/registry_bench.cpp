@@ -148,17 +148,13 @@ class MedianReporter : public RatioReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string pattern = (fs::temp_directory_path() / "orbel-registry.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    benchRoot = pattern;
+    BenchDir dir("registry");
+    if (dir.path().empty()) return 1;
+    benchRoot = dir.path();
     // A store of the run's own, beside the bare database on the same file system.
     ::setenv("ORBEL_REGISTRY", (benchRoot / "registry.sqlite3").c_str(), 1);
     MedianReporter reporter;
     bool ran = runWithDeliverable(reporter);
-    fs::remove_all(benchRoot);
     if (!ran) return 1;
 
     double plugin = reporter.wall["BM_PluginWriteRead"], bare = reporter.wall["BM_BareSqlite"];

@@ -1,5 +1,6 @@
 // What the benchmark programs share: the console report that keeps each benchmark's times,
-// for the ratios the goals are stated in, and a run with orbel15 loaded.
+// for the ratios the goals are stated in, a directory of the run's own, and a run with orbel15
+// loaded.
 #pragma once
 
 #include "lisphost/host.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +82,30 @@ inline void initializeWithRepetitions(int* argc, char** argv, int repetitions = 
     benchmark::Initialize(&n, args.data());
     *argc = n;
 }
+
+// A directory of the run's own under the system's temporary directory, removed with
+// everything in it when the run ends; empty when none could be made.
+class BenchDir {
+  public:
+    explicit BenchDir(const std::string& name) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("orbel-" + name + ".XXXXXX")).string();
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+        else
+            std::perror("mkdtemp");
+    }
+    ~BenchDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // Loads orbel15 from the build tree, runs the benchmarks with the reporter and unloads it;
 // false when the deliverable cannot be loaded.
