@@ -260,6 +260,17 @@ bool feedLine(lisp::CommandLine& cl, const std::string& line) {
     return goOn && !screenFailed();
 }
 
+// feedLine for a line typed at the terminal, where an exit request ends the session with its
+// status.
+bool feedTyped(lisp::CommandLine& cl, const std::string& line, int& status) {
+    try {
+        return feedLine(cl, line);
+    } catch (const lisp::ExitRequest& e) {
+        status = e.status;
+        return false;
+    }
+}
+
 // The terminal has moved to a new line by itself (after Enter); the screen's account
 // of where it stands follows without printing.
 void screenAtNewLine() {
@@ -448,13 +459,7 @@ int runTerminal(const std::string& banner, bool strict) {
         std::string line = std::move(*acceptedLine);
         acceptedLine.reset();
         screenAtNewLine();
-        bool goOn = true;
-        try {
-            goOn = feedLine(cl, line);
-        } catch (const lisp::ExitRequest& e) {
-            status = e.status;
-            goOn = false;
-        }
+        bool goOn = feedTyped(cl, line, status);
         if (std::string entry = cl.takeHistoryEntry(); !entry.empty()) {
             add_history(entry.c_str());
             // Each entry goes to the file at once, so a session that is killed keeps it.
@@ -509,13 +514,7 @@ int runTerminal(const std::string& banner, bool strict) {
             break;
         }
         screenAtNewLine();
-        bool goOn = true;
-        try {
-            goOn = feedLine(cl, line);
-        } catch (const lisp::ExitRequest& e) {
-            status = e.status;
-            goOn = false;
-        }
+        bool goOn = feedTyped(cl, line, status);
         cl.takeHistoryEntry(); // the console keeps the history
         if (!goOn) break;
         lisp::freshLine(); // the prompt after text that did not end its line

@@ -556,6 +556,24 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     });
 }
 
+namespace {
+
+// The size protocol of an enumerated name: when it does not fit with its terminator, the size
+// it needs and the buffer untouched.
+bool nameFits(std::string_view found, LPDWORD nameSize) {
+    if (found.size() < *nameSize) return true;
+    *nameSize = static_cast<DWORD>(found.size()) + 1;
+    return false;
+}
+
+void putName(std::string_view found, LPSTR name, LPDWORD nameSize) {
+    std::memcpy(name, found.data(), found.size());
+    name[found.size()] = '\0';
+    *nameSize = static_cast<DWORD>(found.size());
+}
+
+} // namespace
+
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
                    LPDWORD classSize, FILETIME* lastWriteTime) {
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
@@ -568,13 +586,8 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
         q.bind(1, at.id).bind(2, std::int64_t{index});
         if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
         std::string_view found = q.text(0);
-        if (found.size() >= *nameSize) {
-            *nameSize = static_cast<DWORD>(found.size()) + 1;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(name, found.data(), found.size());
-        name[found.size()] = '\0';
-        *nameSize = static_cast<DWORD>(found.size());
+        if (!nameFits(found, nameSize)) return ERROR_MORE_DATA;
+        putName(found, name, nameSize);
         if (classSize) {
             if (keyClass && *classSize) keyClass[0] = '\0';
             *classSize = 0;
@@ -616,15 +629,10 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
         q.bind(1, at.id).bind(2, std::int64_t{index});
         if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
         std::string_view found = q.text(0);
-        if (found.size() >= *nameSize) {
-            *nameSize = static_cast<DWORD>(found.size()) + 1;
-            return ERROR_MORE_DATA;
-        }
+        if (!nameFits(found, nameSize)) return ERROR_MORE_DATA;
         LONG rc = deliver(static_cast<DWORD>(q.integer(1)), q.blob(2), type, data, size);
         if (rc != ERROR_SUCCESS) return rc;
-        std::memcpy(name, found.data(), found.size());
-        name[found.size()] = '\0';
-        *nameSize = static_cast<DWORD>(found.size());
+        putName(found, name, nameSize);
         return ERROR_SUCCESS;
     });
 }
