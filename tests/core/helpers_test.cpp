@@ -3,10 +3,10 @@
 // one function whose body each test chooses.
 #include "args/args.h"
 #include "core/core.h"
-#include "lisphost/host.h"
-#include "lisphost/layout.h"
-#include "lisphost/printer.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/apps/layout.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 #include "tests/support/probe.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // the version symbols and *MODULES* it keeps, the names it imports and the version
 // information it carries.
 #include "host/codes.h"
+#include "lisphost/lang/screen.h"
 #include "tests/support/plugin.h"
 
 #include <dlfcn.h>
@@ -24,7 +25,7 @@ void setSymbolFromText(const char* name, const char* text) {
 }
 
 int send(lisphost::App* app, int message) {
-    lisphost::ScreenCapture quiet;
+    lisp::ScreenCapture quiet;
     return lisphost::sendMessage(app, message);
 }
 
@@ -254,7 +255,7 @@ TEST_P(Deliverable, InvokeMessageDispatchesByCode) {
         cases.push_back({68, "", kRetError, "<void>",
                          "** Failure: ORBEL: Received nonexistent function code.\n"});
     for (const MessageCase& c : cases) {
-        lisphost::ScreenCapture screen;
+        lisp::ScreenCapture screen;
         lisphost::CallResult r = lisphost::sendInvoke(app, c.code, lisp::readAll(c.args));
         EXPECT_EQ(r.answer, c.answer) << c.code;
         EXPECT_EQ(r.hasValue ? lisp::prin1(r.value) : "<void>", c.value) << c.code;
@@ -266,7 +267,7 @@ TEST_P(Deliverable, FunctionKeptAfterItsApplicationWentIsNotCalled) {
     lisp::Value kept = lisp::symbolValue("binio-version");
     ASSERT_TRUE(lisp::is(kept, lisp::Kind::Exrxsubr));
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::unloadApp(app);
     }
     app = nullptr;
