@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool sameFolded(std::string_view x, std::string_view y) {
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(x[i])) !=
-            std::toupper(static_cast<unsigned char>(y[i])))
-            return false;
-    return true;
-}
-
 // Each component that is missing as written, taken as the one entry of its directory that
 // matches it without regard to case; past a component that stays missing, the rest as written.
 std::string caseResolved(const std::string& path) {

@@ -1,5 +1,6 @@
 // The registry as Lisp sees it (vl-registry-read, -write, -delete, -descendents), over the
 // same store as the plug-in's registry functions.
+#include "lisphost/env/registry.h"
 #include "lisphost/env/env.h"
 #include "lisphost/lang/builtins.h"
 
@@ -15,31 +16,23 @@ namespace {
 using win32::DWORD;
 using win32::HKEY;
 
-struct Root {
-    const char* name;
-    const char* abbreviation;
-    HKEY key;
+const RegistryRoot roots[] = {
+    {"HKEY_CLASSES_ROOT", "HKCR", win32::HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER", "HKCU", win32::HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", "HKLM", win32::HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", "HKU", win32::HKEY_USERS},
 };
 
 // A key's path: a root's name, then the subkey path below it.
 bool splitKey(const std::string& path, HKEY& root, std::string& subKey) {
-    static const Root roots[] = {
-        {"HKEY_CLASSES_ROOT", "HKCR", win32::HKEY_CLASSES_ROOT},
-        {"HKEY_CURRENT_USER", "HKCU", win32::HKEY_CURRENT_USER},
-        {"HKEY_LOCAL_MACHINE", "HKLM", win32::HKEY_LOCAL_MACHINE},
-        {"HKEY_USERS", "HKU", win32::HKEY_USERS},
-    };
-    std::size_t sep = path.find('\\');
-    std::string first = upperCase(path.substr(0, sep));
-    for (const Root& r : roots)
-        if (first == r.name || first == r.abbreviation) {
-            root = r.key;
-            subKey = sep == std::string::npos ? "" : path.substr(sep + 1);
-            while (!subKey.empty() && subKey.back() == '\\')
-                subKey.pop_back();
-            return true;
-        }
-    return false;
+    std::string_view rest;
+    const RegistryRoot* r = registryRoot(path, rest);
+    if (!r) return false;
+    root = r->key;
+    subKey = rest;
+    while (!subKey.empty() && subKey.back() == '\\')
+        subKey.pop_back();
+    return true;
 }
 
 // An open key, closed when it goes.
@@ -203,6 +196,17 @@ constexpr SubrDef subrs[] = {
 };
 
 } // namespace
+
+const RegistryRoot* registryRoot(std::string_view path, std::string_view& rest) {
+    std::size_t sep = path.find('\\');
+    std::string_view first = path.substr(0, sep);
+    for (const RegistryRoot& r : roots)
+        if (sameFolded(first, r.name) || sameFolded(first, r.shortName)) {
+            rest = sep == std::string_view::npos ? std::string_view() : path.substr(sep + 1);
+            return &r;
+        }
+    return nullptr;
+}
 
 void defineRegistryBuiltins() {
     defineSubrs(subrs);

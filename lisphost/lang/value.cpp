@@ -89,6 +89,15 @@ std::string upperCase(std::string_view text) {
     return out;
 }
 
+bool sameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 Value intern(std::string_view name) {
     std::string key = upperCase(name);
     if (key == "NIL") return nullptr;

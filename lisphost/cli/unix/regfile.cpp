@@ -6,6 +6,8 @@
 // and any file that is not valid UTF-8, is taken as Windows-1252 and converted.
 #include "lisphost/cli/regfile.h"
 
+#include "lisphost/env/registry.h"
+
 #include "platform/registry_store.h"
 #include "platform/win32.h"
 
@@ -67,41 +69,19 @@ std::string fromUtf16(std::string_view bytes) {
 
 // ---- Roots -------------------------------------------------------------------------------
 
-struct Root {
-    const char* name;
-    const char* shortName;
-    HKEY key;
-};
-const Root roots[] = {
-    {"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},
-    {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
-    {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE},
-    {"HKEY_USERS", "HKU", HKEY_USERS},
-};
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using lisp::RegistryRoot;
 
 // A full key name split into its root and subkey path.
 struct KeyName {
-    const Root* root = nullptr;
+    const RegistryRoot* root = nullptr;
     std::string subKey;
 };
 
 std::optional<KeyName> splitKey(std::string_view full) {
-    std::size_t sep = full.find('\\');
-    std::string_view first = full.substr(0, sep);
-    for (const Root& r : roots)
-        if (sameName(first, r.name) || sameName(first, r.shortName))
-            return KeyName{&r,
-                           sep == std::string_view::npos ? "" : std::string(full.substr(sep + 1))};
-    return std::nullopt;
+    std::string_view rest;
+    const RegistryRoot* root = lisp::registryRoot(full, rest);
+    if (!root) return std::nullopt;
+    return KeyName{root, std::string(rest)};
 }
 
 // ---- Reading a file ----------------------------------------------------------------------
