@@ -78,8 +78,7 @@ Value ascii(Args a) {
     return makeInt(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
 }
 
-// ---- Reading and printing to strings
-// ------------------------------------------------------------------
+// ---- Reading and printing to strings ---------------------------------------------------
 
 Value read(Args a) {
     if (a.empty()) return nullptr;
