@@ -4,6 +4,7 @@
 
 #include "lisphost/lang/value.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,9 @@ namespace lisp {
 
 // What a Linux path names, without following a last symbolic link for pathExists; false
 // when the system cannot say.
-bool pathExists(const std::string& native);
-bool isFile(const std::string& native);
-bool isDirectory(const std::string& native);
+bool pathExists(const std::filesystem::path& native);
+bool isFile(const std::filesystem::path& native);
+bool isDirectory(const std::filesystem::path& native);
 
 // The Linux path a Lisp file name stands for (Windows or Linux form, through the drive
 // mapping). A component that does not exist as written is taken without regard to case when

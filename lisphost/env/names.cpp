@@ -57,17 +57,17 @@ std::vector<std::string>& loadingDirectories() {
 
 } // namespace
 
-bool pathExists(const std::string& p) {
+bool pathExists(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool isFile(const std::string& p) {
+bool isFile(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }
 
-bool isDirectory(const std::string& p) {
+bool isDirectory(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
 }
