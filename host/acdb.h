@@ -23,6 +23,7 @@ enum ErrorStatus {
     eAtMaxReaders,
     eNotOpen,
     eNotApplicable, // a solid without a body has no mass properties
+    eNotAnEntity,   // the id names a table record, a dictionary or another object
 };
 } // namespace Acad
 

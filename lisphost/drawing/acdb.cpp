@@ -1,8 +1,9 @@
 // The drawing database interface as applications call it: geometry values, run-time classes,
-// object ids, and opening and closing entities of the drawing.
+// object ids, and opening and closing entities of the drawing. An application's AcDbEntity is a
+// view of the drawing's record, made when the record is first opened this way.
 #include "host/acdb.h"
 
-#include "lisphost/drawing/drawing.h"
+#include "lisphost/drawing/database.h"
 
 #include <cmath>
 
@@ -76,6 +77,62 @@ Acad::ErrorStatus AcDb3dSolid::getMassProp(double&, AcGePoint3d&, double[3], dou
     return Acad::eNotApplicable;
 }
 
+// ---- The views of records ----------------------------------------------------------------------
+
+namespace {
+
+namespace dwg = lisphost::drawing;
+
+// Any entity but a 3D solid: what it is, and nothing more, is what the plug-in may ask.
+class EntityView final : public AcDbEntity {
+  public:
+    explicit EntityView(AcRxClass* cls) : cls_(cls) {}
+    AcRxClass* isA() const override { return cls_; }
+
+  private:
+    AcRxClass* cls_;
+};
+
+// A 3D solid answers the mass properties of its body, when a command drew it.
+class SolidView final : public AcDb3dSolid {
+  public:
+    Acad::ErrorStatus getMassProp(double& volume, AcGePoint3d& centroid, double momInertia[3],
+                                  double prodInertia[3], double prinMoments[3],
+                                  AcGeVector3d prinAxes[3], double radiiGyration[3],
+                                  AcDbExtents& extents) const override {
+        const AcDbStub* stub = objectId().stub();
+        if (!stub || !stub->extra || !stub->extra->body) return Acad::eNotApplicable;
+        lisphost::solids::MassProps p = lisphost::solids::massProps(*stub->extra->body);
+        volume = p.volume;
+        centroid = AcGePoint3d(p.centroid.x(), p.centroid.y(), p.centroid.z());
+        for (int i = 0; i < 3; ++i) {
+            momInertia[i] = p.moments[i];
+            prodInertia[i] = p.products[i];
+            prinMoments[i] = p.principalMoments[i];
+            const dwg::Vec axis = p.principalAxes.col(i);
+            prinAxes[i] = AcGeVector3d(axis.x(), axis.y(), axis.z());
+            radiiGyration[i] = p.radii[i];
+        }
+        extents = AcDbExtents(AcGePoint3d(p.low.x(), p.low.y(), p.low.z()),
+                              AcGePoint3d(p.high.x(), p.high.y(), p.high.z()));
+        return Acad::eOk;
+    }
+};
+
+AcDbEntity& viewOf(AcDbStub& stub) {
+    dwg::Extra& x = stub.more();
+    if (!x.view) {
+        if (stub.cls->rx == AcDb3dSolid::desc())
+            x.view = std::make_unique<SolidView>();
+        else
+            x.view = std::make_unique<EntityView>(stub.cls->rx);
+        stub.attach(x.view.get());
+    }
+    return *x.view;
+}
+
+} // namespace
+
 // ---- Opening and closing ------------------------------------------------------------------
 
 AcDbObjectId AcDbObject::objectId() const {
@@ -87,22 +144,17 @@ bool AcDbObject::isErased() const {
 }
 
 Acad::ErrorStatus AcDbObject::close() {
-    if (!stub_) return Acad::eNotOpen;
-    if (stub_->writer) {
-        stub_->writer = false;
-        return Acad::eOk;
-    }
-    if (stub_->readers == 0) return Acad::eNotOpen;
-    --stub_->readers;
+    if (!stub_ || (!stub_->writer && stub_->readers == 0)) return Acad::eNotOpen;
+    dwg::closeRecord(*stub_);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name) {
     std::uint64_t ename = static_cast<std::uint32_t>(name[0]) |
                           static_cast<std::uint64_t>(static_cast<std::uint32_t>(name[1])) << 32;
-    AcDbObjectId found = lisphost::drawing::objectIdOf(ename);
-    if (found.isNull()) return Acad::eInvalidAdsName;
-    id = found;
+    AcDbStub* found = dwg::db().find(ename);
+    if (!found) return Acad::eInvalidAdsName;
+    id = AcDbObjectId(found);
     return Acad::eOk;
 }
 
@@ -111,16 +163,9 @@ Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& entity, AcDbObjectId id, AcDb:
     entity = nullptr;
     AcDbStub* stub = id.stub();
     if (!stub) return Acad::eNullObjectId;
-    // An id kept from a drawing that is gone names an object that is gone.
-    if (!stub->object || (stub->erased && !openErased)) return Acad::eWasErased;
-    if (stub->writer) return Acad::eWasOpenForWrite;
-    if (mode == AcDb::kForWrite) {
-        if (stub->readers > 0) return Acad::eWasOpenForRead;
-        stub->writer = true;
-    } else {
-        if (stub->readers >= AcDbStub::maxReaders) return Acad::eAtMaxReaders;
-        ++stub->readers;
-    }
-    entity = stub->object.get();
+    if (stub->cls && !stub->isEntity()) return Acad::eNotAnEntity;
+    Acad::ErrorStatus es = dwg::openRecord(*stub, mode, openErased);
+    if (es != Acad::eOk) return es;
+    entity = &viewOf(*stub);
     return Acad::eOk;
 }

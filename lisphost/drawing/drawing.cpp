@@ -1,295 +1,202 @@
-// The drawing: entities in drawing order, named by numbers that never repeat within a run,
-// and changed by the host only through the same opening protocol that applications follow.
+// The drawing as the commands and the entity functions reach it: drawing in the current space,
+// entnext's walk through spaces, complex entities and block definitions, erasing and moving
+// under the same opening protocol that applications follow.
 #include "lisphost/drawing/drawing.h"
 
-#include <algorithm>
-#include <numbers>
-#include <optional>
+#include "lisphost/drawing/entities.h"
+#include "lisphost/drawing/geometry.h"
+#include "lisphost/drawing/grouplists.h"
+#include "lisphost/lang/eval.h"
+
+#include <unordered_set>
 
 namespace lisphost::drawing {
 namespace {
 
-using lisp::ListBuilder;
-using lisp::Value;
-
-// Entity names step like the addresses they are in the host; the first one is arbitrary.
-constexpr std::uint64_t firstName = 0x7ff40000, nameStep = 0x10;
-
-struct Store {
-    std::vector<std::unique_ptr<AcDbStub>> stubs; // the current drawing, in drawing order
-    std::uint64_t base = firstName;               // the name of its first entity
-    std::uint64_t next = firstName;
-    // Records of earlier drawings stay, empty, so that an id kept from one names nothing.
-    std::vector<std::unique_ptr<AcDbStub>> gone;
-};
-
-Store& store() {
-    static Store s;
-    return s;
+AcDbStub& draw(const char* type, std::initializer_list<Group> groups) {
+    Draft d;
+    d.cls = findClass(type);
+    for (const Group& g : groups)
+        put(d, g);
+    arrange(d);
+    return commit(d);
 }
 
-AcDbStub* find(std::uint64_t ename) {
-    Store& s = store();
-    if (ename < s.base || (ename - s.base) % nameStep) return nullptr;
-    std::uint64_t i = (ename - s.base) / nameStep;
-    return i < s.stubs.size() ? s.stubs[i].get() : nullptr;
+// A main entity of a space (not of a block definition, not a vertex or attribute).
+bool inSpace(const AcDbStub& r) {
+    return r.cls && r.cls->category == Category::Entity && r.owner && isLayoutBlock(*r.owner);
 }
 
-Value point(int code, const Vec& p) {
-    ListBuilder out;
-    out.add(lisp::makeReal(p.x() + 0.0));
-    out.add(lisp::makeReal(p.y() + 0.0));
-    out.add(lisp::makeReal(p.z() + 0.0));
-    return lisp::cons(lisp::makeInt(code), out.take());
+// The first main entity of the spaces made at or after the index, not erased.
+AcDbStub* nextMain(std::size_t from) {
+    auto& records = db().records();
+    for (std::size_t i = from; i < records.size(); ++i)
+        if (inSpace(records[i]) && !records[i].erased) return &records[i];
+    return nullptr;
 }
 
-Value real(int code, double v) {
-    return lisp::cons(lisp::makeInt(code), lisp::makeReal(v));
+AcDbStub* firstLive(const std::vector<AcDbStub*>& list, std::size_t from) {
+    for (std::size_t i = from; i < list.size(); ++i)
+        if (!list[i]->erased) return list[i];
+    return nullptr;
 }
 
-class Line final : public AcDbEntity, public Shape {
-  public:
-    Line(const Vec& from, const Vec& to) : from_(from), to_(to) {}
-    static AcRxClass* desc() {
-        static AcRxClass cls("AcDbLine", AcDbEntity::desc());
-        return &cls;
+// What follows a main entity once its own vertices or attributes are passed.
+AcDbStub* after(const AcDbStub& main) {
+    if (inSpace(main)) {
+        AcDbStub* next = nextMain(main.index + 1);
+        if (!next) db().lastError = err::endOfEntities;
+        return next;
     }
-    AcRxClass* isA() const override { return desc(); }
-    const char* typeName() const override { return "LINE"; }
-    void addGroups(ListBuilder& out) const override {
-        out.add(point(10, from_));
-        out.add(point(11, to_));
-    }
-    void transform(const Motion& m, double) override {
-        from_ = m.apply(from_);
-        to_ = m.apply(to_);
-    }
-
-  private:
-    Vec from_, to_;
-};
-
-class Circle final : public AcDbEntity, public Shape {
-  public:
-    Circle(const Vec& center, double radius) : center_(center), radius_(radius) {}
-    static AcRxClass* desc() {
-        static AcRxClass cls("AcDbCircle", AcDbEntity::desc());
-        return &cls;
-    }
-    AcRxClass* isA() const override { return desc(); }
-    const char* typeName() const override { return "CIRCLE"; }
-    void addGroups(ListBuilder& out) const override {
-        out.add(point(10, center_));
-        out.add(real(40, radius_));
-    }
-    // Turns about z keep the circle in its plane.
-    void transform(const Motion& m, double) override { center_ = m.apply(center_); }
-
-  private:
-    Vec center_;
-    double radius_;
-};
-
-class Solid final : public AcDb3dSolid, public Shape {
-  public:
-    explicit Solid(std::optional<solids::Body> body) : body_(std::move(body)) {}
-    const char* typeName() const override { return "3DSOLID"; }
-
-    // Corners for a box or wedge (with the turn about z, in radians, which they need to be
-    // rebuilt), centers of a base and a top, and the radii.
-    void addGroups(ListBuilder& out) const override {
-        if (!body_) return;
-        const solids::Body& b = *body_;
-        const Motion& m = b.place;
-        switch (b.kind) {
-        case solids::Kind::Box:
-        case solids::Kind::Wedge:
-            out.add(point(10, m.apply(Vec::Zero())));
-            out.add(point(11, m.apply(Vec(b.a, b.b, b.c))));
-            out.add(real(50, b.turned * std::numbers::pi / 180));
-            break;
-        case solids::Kind::Sphere:
-            out.add(point(10, m.shift));
-            out.add(real(40, b.a));
-            break;
-        case solids::Kind::Cylinder:
-        case solids::Kind::Cone:
-            out.add(point(10, m.apply(Vec::Zero())));
-            out.add(point(11, m.apply(Vec(0, 0, b.c))));
-            out.add(real(40, b.a));
-            break;
-        case solids::Kind::Torus:
-            out.add(point(10, m.shift));
-            out.add(real(40, b.a));
-            out.add(real(41, b.b));
-            break;
-        }
-    }
-    void transform(const Motion& m, double degrees) override {
-        if (body_) solids::move(*body_, m, degrees);
-    }
-
-    Acad::ErrorStatus getMassProp(double& volume, AcGePoint3d& centroid, double momInertia[3],
-                                  double prodInertia[3], double prinMoments[3],
-                                  AcGeVector3d prinAxes[3], double radiiGyration[3],
-                                  AcDbExtents& extents) const override {
-        if (!body_) return Acad::eNotApplicable;
-        solids::MassProps p = solids::massProps(*body_);
-        volume = p.volume;
-        centroid = AcGePoint3d(p.centroid.x(), p.centroid.y(), p.centroid.z());
-        for (int i = 0; i < 3; ++i) {
-            momInertia[i] = p.moments[i];
-            prodInertia[i] = p.products[i];
-            prinMoments[i] = p.principalMoments[i];
-            const Vec axis = p.principalAxes.col(i);
-            prinAxes[i] = AcGeVector3d(axis.x(), axis.y(), axis.z());
-            radiiGyration[i] = p.radii[i];
-        }
-        extents = AcDbExtents(AcGePoint3d(p.low.x(), p.low.y(), p.low.z()),
-                              AcGePoint3d(p.high.x(), p.high.y(), p.high.z()));
-        return Acad::eOk;
-    }
-
-  private:
-    std::optional<solids::Body> body_;
-};
-
-template <class E> std::uint64_t add(std::unique_ptr<E> entity) {
-    Store& s = store();
-    auto stub = std::make_unique<AcDbStub>();
-    stub->shape = entity.get();
-    stub->object = std::move(entity);
-    stub->ename = s.next;
-    s.next += nameStep;
-    stub->attach();
-    s.stubs.push_back(std::move(stub));
-    return s.stubs.back()->ename;
+    // In a block definition: the next of its entities, up to its end.
+    const auto& siblings = main.owner->extra->children;
+    auto at = std::find(siblings.begin(), siblings.end(), &main);
+    AcDbStub* next = at == siblings.end()
+                         ? nullptr
+                         : firstLive(siblings, static_cast<std::size_t>(at - siblings.begin()) + 1);
+    if (!next) db().lastError = err::endOfBlock;
+    return next;
 }
 
-// Opened for the host's own use, and closed when done with.
-class Opened {
-  public:
-    Opened(std::uint64_t ename, AcDb::OpenMode mode, bool openErased) {
-        AcDbStub* stub = find(ename);
-        if (stub) acdbOpenAcDbEntity(entity_, AcDbObjectId(stub), mode, openErased);
-        if (entity_) stub_ = stub;
-    }
-    ~Opened() {
-        if (entity_) entity_->close();
-    }
-    Opened(const Opened&) = delete;
-    Opened& operator=(const Opened&) = delete;
-    explicit operator bool() const { return entity_ != nullptr; }
-    AcDbStub& stub() const { return *stub_; }
-
-  private:
-    AcDbEntity* entity_ = nullptr;
-    AcDbStub* stub_ = nullptr;
-};
+std::uint64_t nameOf(const AcDbStub* r) {
+    return r ? db().enameOf(*r) : 0;
+}
 
 } // namespace
 
 std::uint64_t addLine(const Vec& from, const Vec& to) {
-    return add(std::make_unique<Line>(from, to));
+    return nameOf(&draw("LINE", {Group::makePoint(10, from), Group::makePoint(11, to)}));
 }
 
 std::uint64_t addCircle(const Vec& center, double radius) {
-    return add(std::make_unique<Circle>(center, radius));
+    return nameOf(&draw("CIRCLE", {Group::makePoint(10, center), Group::makeReal(40, radius)}));
 }
 
 std::uint64_t addSolid(const solids::Body& body) {
-    return add(std::make_unique<Solid>(body));
+    AcDbStub& r = draw("3DSOLID", {});
+    r.more().body = body;
+    return nameOf(&r);
 }
 
 std::uint64_t addEmptySolid() {
-    return add(std::make_unique<Solid>(std::nullopt));
+    return nameOf(&draw("3DSOLID", {}));
 }
 
 std::uint64_t firstEntity() {
-    for (const auto& stub : store().stubs)
-        if (!stub->erased) return stub->ename;
-    return 0;
+    AcDbStub* first = nextMain(0);
+    if (!first) db().lastError = err::endOfEntities;
+    return nameOf(first);
 }
 
 std::uint64_t nextEntity(std::uint64_t ename) {
-    const auto& stubs = store().stubs;
-    AcDbStub* from = find(ename);
-    if (!from) return 0;
-    auto i = static_cast<std::size_t>((ename - store().base) / nameStep) + 1;
-    for (; i < stubs.size(); ++i)
-        if (!stubs[i]->erased) return stubs[i]->ename;
-    return 0;
+    AcDbStub* r = db().find(ename);
+    if (!r || !r->isEntity()) {
+        db().lastError = err::badName;
+        return 0;
+    }
+    switch (r->cls->category) {
+    case Category::Entity:
+        if (r->extra && !r->extra->children.empty() && r->owner &&
+            r->owner->cls->category == Category::BlockRecord)
+            if (AcDbStub* sub = firstLive(r->extra->children, 0)) return nameOf(sub);
+        return nameOf(after(*r));
+    case Category::SubEntity:
+    case Category::SeqEnd: {
+        AcDbStub& parent = *r->owner;
+        const auto& subs = parent.extra->children;
+        auto at = std::find(subs.begin(), subs.end(), r);
+        if (at != subs.end() && at + 1 != subs.end()) return nameOf(*(at + 1));
+        return nameOf(after(parent));
+    }
+    case Category::BlockBegin: {
+        AcDbStub* first = r->owner->extra ? firstLive(r->owner->extra->children, 0) : nullptr;
+        if (!first) db().lastError = err::endOfBlock;
+        return nameOf(first);
+    }
+    default: db().lastError = err::endOfBlock; return 0;
+    }
 }
 
 std::uint64_t lastEntity() {
-    const auto& stubs = store().stubs;
-    for (auto it = stubs.rbegin(); it != stubs.rend(); ++it)
-        if (!(*it)->erased) return (*it)->ename;
+    auto& records = db().records();
+    for (std::size_t i = records.size(); i-- > 0;)
+        if (inSpace(records[i]) && !records[i].erased) return nameOf(&records[i]);
+    db().lastError = err::noLastEntity;
     return 0;
 }
 
 std::vector<std::uint64_t> allEntities() {
     std::vector<std::uint64_t> names;
-    for (const auto& stub : store().stubs)
-        if (!stub->erased) names.push_back(stub->ename);
+    Database& data = db();
+    for (AcDbStub& r : data.records())
+        if (inSpace(r) && !r.erased) names.push_back(data.enameOf(r));
     return names;
 }
 
 bool contains(std::uint64_t ename) {
-    return find(ename) != nullptr;
+    return db().find(ename) != nullptr;
 }
 
 bool isErased(std::uint64_t ename) {
-    AcDbStub* stub = find(ename);
-    return stub && stub->erased;
+    AcDbStub* r = db().find(ename);
+    return r && r->erased;
 }
 
 AcDbObjectId objectIdOf(std::uint64_t ename) {
-    return AcDbObjectId(find(ename));
+    return AcDbObjectId(db().find(ename));
 }
 
-Value entityGroups(std::uint64_t ename) {
-    Opened e(ename, AcDb::kForRead, false);
-    if (!e) return nullptr;
-    ListBuilder out;
-    out.add(lisp::cons(lisp::makeInt(-1), lisp::makeEname(ename)));
-    out.add(lisp::cons(lisp::makeInt(0), lisp::makeStr(e.stub().shape->typeName())));
-    out.add(lisp::cons(lisp::makeInt(8), lisp::makeStr("0")));
-    e.stub().shape->addGroups(out);
-    return out.take();
+lisp::Value entityGroups(std::uint64_t ename, const std::vector<std::string>* apps) {
+    Opened r(db().find(ename), AcDb::kForRead, false);
+    if (!r) return nullptr;
+    return recordList(*r, apps);
 }
 
 bool toggleErased(std::uint64_t ename) {
-    Opened e(ename, AcDb::kForWrite, true);
-    if (!e) return false;
-    e.stub().erased = !e.stub().erased;
+    AcDbStub* found = db().find(ename);
+    // Main entities of the spaces, and objects; not table records, nor what a block
+    // definition or a complex entity holds.
+    if (!found || !(inSpace(*found) || found->cls->category == Category::Object) ||
+        found == &db().namedObjects())
+        return false;
+    Opened r(found, AcDb::kForWrite, true);
+    if (!r) return false;
+    r->erased = !r->erased;
+    if (r->extra && r->cls->isEntity())
+        for (AcDbStub* sub : r->extra->children)
+            sub->erased = r->erased;
     return true;
 }
 
 bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
-    std::vector<std::uint64_t> distinct;
-    for (std::uint64_t ename : enames)
-        if (std::find(distinct.begin(), distinct.end(), ename) == distinct.end())
-            distinct.push_back(ename);
-    std::vector<std::unique_ptr<Opened>> opened;
-    for (std::uint64_t ename : distinct) {
-        opened.push_back(std::make_unique<Opened>(ename, AcDb::kForWrite, false));
-        if (!*opened.back()) return false;
+    // Each entity is opened for write before any moves, so that a refusal or a break leaves
+    // the drawing as it was.
+    struct Closer {
+        std::vector<AcDbStub*> open;
+        ~Closer() {
+            for (AcDbStub* r : open)
+                closeRecord(*r);
+        }
+    } opened;
+    std::unordered_set<AcDbStub*> seen;
+    seen.reserve(enames.size());
+    opened.open.reserve(enames.size());
+    Database& data = db();
+    for (std::size_t i = 0; i < enames.size(); ++i) {
+        if (i % 4096 == 4095) lisp::checkBreak();
+        AcDbStub* r = data.find(enames[i]);
+        if (!r || !r->isEntity()) return false;
+        if (!seen.insert(r).second) continue;
+        if (openRecord(*r, AcDb::kForWrite, false) != Acad::eOk) return false;
+        opened.open.push_back(r);
     }
-    for (const auto& e : opened)
-        e->stub().shape->transform(m, degrees);
+    for (AcDbStub* r : opened.open)
+        moveRecord(*r, m, degrees);
     return true;
 }
 
 void clear() {
-    Store& s = store();
-    for (auto& stub : s.stubs) {
-        stub->object.reset();
-        stub->shape = nullptr;
-        s.gone.push_back(std::move(stub));
-    }
-    s.stubs.clear();
-    s.base = s.next;
+    newDrawing();
 }
 
 } // namespace lisphost::drawing

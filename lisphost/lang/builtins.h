@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lisp {
 
@@ -25,6 +26,9 @@ const Value& listArg(const Value& v);         // "listp"
 inline Value boolValue(bool b) {
     return b ? T() : nullptr;
 }
+
+// wcmatch's test of a text against a pattern (alternatives split at commas, `~` negating).
+bool wildcardMatch(std::string_view text, std::string_view pattern);
 
 // equal: structural, numbers by value and within the fuzz.
 bool equalValues(const Value& a, const Value& b, double fuzz);

@@ -141,6 +141,8 @@ std::vector<std::string_view> alternatives(std::string_view pattern) {
     return out;
 }
 
+} // namespace
+
 bool wildcardMatch(std::string_view text, std::string_view pattern) {
     for (std::string_view alt : alternatives(pattern)) {
         bool negated = !alt.empty() && alt[0] == '~';
@@ -149,6 +151,8 @@ bool wildcardMatch(std::string_view text, std::string_view pattern) {
     }
     return false;
 }
+
+namespace {
 
 Value wcmatch(Args a) {
     return boolValue(wildcardMatch(stringArg(a[0]), stringArg(a[1])));
