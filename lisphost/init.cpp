@@ -1,6 +1,6 @@
 // The one list of the libraries that lisphost's interpreter opens, and the language's hooks
 // set to what the host gives: the text screen's device, the stack's size and the break flag
-// that applications read.
+// that applications read; the drawing's system variables joined to getvar's.
 #include "lisphost/apps/host.h"
 #include "lisphost/drawing/drawing.h"
 #include "lisphost/env/env.h"
@@ -31,6 +31,7 @@ constexpr Opener libraries[] = {
     // The applications, and the drawing.
     lisphost::defineApplicationBuiltins,
     defineDrawingBuiltins,
+    defineTableBuiltins,
 };
 
 } // namespace
@@ -45,6 +46,9 @@ void initBuiltins() {
     T();
     for (Opener open : libraries)
         open();
+    // The drawing keeps its own system variables; getvar and setvar reach them.
+    for (const lisphost::drawing::SystemVariable& v : lisphost::drawing::systemVariables())
+        addSystemVariable(v.name, v.get, v.set);
 }
 
 } // namespace lisp

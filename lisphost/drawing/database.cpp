@@ -262,6 +262,16 @@ bool validSymbolName(std::string_view name, bool allowBar) {
     return true;
 }
 
+std::int64_t intOf(const AcDbStub& r, int code, std::int64_t fallback) {
+    const Group* g = r.groups.find(code);
+    return g ? g->integer : fallback;
+}
+
+double realOf(const AcDbStub& r, int code, double fallback) {
+    const Group* g = r.groups.find(code);
+    return g ? g->real : fallback;
+}
+
 std::string_view recordName(const AcDbStub& r) {
     const Group* g = r.groups.find(2);
     return g ? std::string_view(textOf(g->text)) : std::string_view();
@@ -294,6 +304,15 @@ std::string_view layoutName(const AcDbStub& blockRecord) {
 
 bool isLayoutBlock(const AcDbStub& blockRecord) {
     return blockRecord.extra && blockRecord.extra->layout;
+}
+
+AcDbStub* layoutBlock(std::string_view layoutName) {
+    Database& data = db();
+    AcDbStub* layouts = dictionaryEntry(data.namedObjects(), "ACAD_LAYOUT");
+    AcDbStub* layout = layouts ? dictionaryEntry(*layouts, layoutName) : nullptr;
+    if (!layout) return nullptr;
+    const Group* block = layout->groups.find(330, 1);
+    return block ? block->ref : nullptr;
 }
 
 AcDbStub* spaceOf(const AcDbStub& entity) {

@@ -310,7 +310,11 @@ class Database {
     Vec insertionBase = Vec::Zero();
     bool tileMode = true;
     double textSize = 0.2;
-    int lastError = 0; // ERRNO
+    int lastError = 0;                 // ERRNO
+    std::uint32_t anonymousBlocks = 0; // the number the last anonymous block was given
+    // Where tblnext and dictnext are in each table and dictionary (-1: before the first).
+    std::ptrdiff_t tableCursor[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::unordered_map<const AcDbStub*, std::ptrdiff_t> dictionaryCursors;
 
     // Records of drawings before this one stay, emptied, so that a name or id kept from one
     // names nothing; this drawing's names begin after theirs.
@@ -349,6 +353,10 @@ void newDrawing();
 // ---- Access
 // ---------------------------------------------------------------------------------------
 
+// A group's value, or the fallback (its default) when the record has none.
+std::int64_t intOf(const AcDbStub& r, int code, std::int64_t fallback = 0);
+double realOf(const AcDbStub& r, int code, double fallback = 0);
+
 // The name a table record, block record or dictionary entry carries (group 2), or "".
 std::string_view recordName(const AcDbStub& r);
 std::string foldName(std::string_view name);
@@ -362,6 +370,8 @@ std::optional<TableId> tableByName(std::string_view name);
 // The layout name (group 410) of a space's block record, or "" for a block definition.
 std::string_view layoutName(const AcDbStub& blockRecord);
 bool isLayoutBlock(const AcDbStub& blockRecord);
+// The block record of a layout by its name (any case); null for none.
+AcDbStub* layoutBlock(std::string_view layoutName);
 // The block record an entity lies in, through its complex parent; null for one outside any.
 AcDbStub* spaceOf(const AcDbStub& entity);
 

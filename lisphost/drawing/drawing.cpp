@@ -90,6 +90,12 @@ std::uint64_t firstEntity() {
 
 std::uint64_t nextEntity(std::uint64_t ename) {
     AcDbStub* r = db().find(ename);
+    // From a block's record, its definition's entities.
+    if (r && r->cls && r->cls->category == Category::BlockRecord && !isLayoutBlock(*r)) {
+        AcDbStub* first = r->extra ? firstLive(r->extra->children, 0) : nullptr;
+        if (!first) db().lastError = err::endOfBlock;
+        return nameOf(first);
+    }
     if (!r || !r->isEntity()) {
         db().lastError = err::badName;
         return 0;
@@ -196,6 +202,7 @@ bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double
 }
 
 void clear() {
+    cancelMaking();
     newDrawing();
 }
 

@@ -6,6 +6,7 @@
 #include "lisphost/drawing/database.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,24 @@ bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double
 // Starts a new drawing; the names and ids of the old one name nothing any more.
 void clear();
 
+// ---- System variables ---------------------------------------------------------------------------
+
+// The drawing's system variables (CLAYER, HANDSEED, ERRNO, ...): getvar answers get(); set
+// takes a value or answers false to refuse it; a read-only one has none.
+struct SystemVariable {
+    const char* name;
+    lisp::Value (*get)();
+    bool (*set)(const lisp::Value&);
+};
+std::span<const SystemVariable> systemVariables();
+
 } // namespace lisphost::drawing
 
 namespace lisp {
 
-// command with the drawing commands, the entity, table, dictionary and selection set
-// functions.
+// command with the drawing commands, and the entity functions.
 void defineDrawingBuiltins();
+// The symbol tables, dictionaries and extended data.
+void defineTableBuiltins();
 
 } // namespace lisp

@@ -3,7 +3,10 @@
 // does a commit touch the drawing: a refusal at any step leaves it as it was.
 #include "lisphost/drawing/entities.h"
 
+#include "lisphost/drawing/grouplists.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -428,7 +431,7 @@ bool isUnplaced(const Group& g, const void*) {
 }
 } // namespace
 
-void arrange(Draft& d) {
+void placeGroups(Draft& d) {
     const ObjectClass& cls = *d.cls;
     bool byMarkers = d.hasMarkers && !cls.legacy;
     for (Group& g : d.groups) {
@@ -443,13 +446,18 @@ void arrange(Draft& d) {
         }
         std::uint8_t told = g.sub;
         if (told != unplaced && byMarkers && told < cls.subclasses.size()) {
-            if (!placeIn(cls, told, g)) g.sub = unplaced, g.slot = 0, g.code = -9999;
+            if (!placeIn(cls, told, g)) g.sub = unplaced;
             continue;
         }
-        if (!placeByCode(cls, g)) g.sub = unplaced, g.code = -9999;
+        if (!placeByCode(cls, g)) g.sub = unplaced;
     }
     // What has no place in the class is not kept (as the host ignores it).
     d.groups.eraseIf(isUnplaced, nullptr);
+}
+
+void arrange(Draft& d) {
+    const ObjectClass& cls = *d.cls;
+    placeGroups(d);
     for (std::size_t s = 0; s < cls.subclasses.size(); ++s) {
         auto specs = cls.subclasses[s].specs;
         for (std::size_t i = 0; i < specs.size(); ++i)
@@ -592,32 +600,96 @@ void attachExtras(Draft& d, AcDbStub& r) {
 
 } // namespace
 
+// A new block record with its BLOCK and ENDBLK, as a definition's drafts give them (or as
+// the host makes them: on layer 0, based at the origin).
+AcDbStub& newBlock(const std::string& name, Draft* begin, Draft* end) {
+    Database& data = db();
+    Draft rd;
+    rd.cls = findClass("BLOCK_RECORD");
+    put(rd, Group::makeText(2, name));
+    arrange(rd);
+    AcDbStub& br = data.add(*rd.cls, &data.table(TableId::BlockRecord));
+    br.groups = std::move(rd.groups);
+    data.enter(TableId::BlockRecord, br);
+    Draft b, e;
+    if (!begin) {
+        b.cls = findClass("BLOCK");
+        put(b, Group::makeText(2, name));
+        put(b, Group::makeInt(70, name[0] == '*' ? 1 : 0));
+        arrange(b);
+        begin = &b;
+    }
+    if (!end) {
+        e.cls = findClass("ENDBLK");
+        arrange(e);
+        end = &e;
+    }
+    begin->space = end->space = &br;
+    br.more().blockBegin = &commit(*begin);
+    br.more().blockEnd = &commit(*end);
+    return br;
+}
+
+// The next name of an anonymous block: its star and letters, and a number no block has.
+std::string anonymousName(std::string_view given) {
+    std::string prefix(1, '*');
+    for (std::size_t i = 1; i < given.size() && std::isalpha(static_cast<unsigned char>(given[i]));
+         ++i)
+        prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(given[i])));
+    Database& data = db();
+    for (std::uint32_t n = data.anonymousBlocks + 1;; ++n) {
+        std::string name = prefix + std::to_string(n);
+        if (!data.lookup(TableId::BlockRecord, name)) {
+            data.anonymousBlocks = n;
+            return name;
+        }
+    }
+}
+
 AcDbStub& commit(Draft& d) {
     Database& data = db();
     const ObjectClass& cls = *d.cls;
     AcDbStub* owner = nullptr;
     std::optional<TableId> table;
-    if (cls.category == Category::TableRecord) {
+    Category category = cls.category;
+    if (category == Category::TableRecord) {
         table = tableByName(cls.name);
         if (!table) throw Refusal{err::badEntityType};
         if (data.lookup(*table, recordName(d))) throw Refusal{err::badSymbolTableName};
         owner = &data.table(*table);
+    } else if (category == Category::SubEntity || category == Category::SeqEnd) {
+        owner = d.owner;
     } else if (cls.isEntity()) {
         owner = d.space ? d.space : &data.currentSpace();
-        if (!d.layer && d.layerName.empty()) d.layer = data.currentLayer;
-        applyCurrentSettings(d);
     } else {
         owner = d.owner;
     }
-    // Nothing was refused: from here on the drawing changes.
-    if (cls.isEntity() && !d.layer) d.layer = &makeLayer(d.layerName);
+    if (cls.isEntity()) {
+        bool ends = category == Category::BlockBegin || category == Category::BlockEnd;
+        if (!d.layer && d.layerName.empty())
+            d.layer = ends ? data.lookup(TableId::Layer, "0") : data.currentLayer;
+        if (!ends) applyCurrentSettings(d);
+    }
+    // Nothing was refused: from here on the drawing changes. A layer an entity names that the
+    // drawing lacks is made with it (once, when pieces of a complex entity name it alike); a
+    // dimension without a block gets an empty one of its own.
+    if (std::string_view(cls.name) == "DIMENSION" && !d.groups.find(2, 1)) {
+        std::string name = anonymousName("*D");
+        newBlock(name, nullptr, nullptr);
+        setGroup(d, Group::makeText(2, name));
+    }
+    if (cls.isEntity() && !d.layer) {
+        d.layer = data.lookup(TableId::Layer, d.layerName);
+        if (!d.layer) d.layer = &makeLayer(d.layerName);
+    }
     AcDbStub& r = data.add(cls, owner);
     r.groups = std::move(d.groups);
     r.layer = d.layer;
     attachExtras(d, r);
     if (table)
         data.enter(*table, r);
-    else if (cls.isEntity() && owner && cls.category == Category::Entity)
+    else if (cls.isEntity() && owner && category != Category::BlockBegin &&
+             category != Category::BlockEnd)
         owner->more().children.push_back(&r);
     return r;
 }
@@ -648,6 +720,372 @@ void commitChange(Draft& d) {
 std::string_view recordName(const Draft& d) {
     const Group* g = d.groups.find(2);
     return g ? std::string_view(textOf(g->text)) : std::string_view();
+}
+
+} // namespace lisphost::drawing
+
+// ---- entmake: complex entities and block definitions -------------------------------------------
+
+namespace lisphost::drawing {
+namespace {
+
+// What entmake gathers until a SEQEND or ENDBLK completes it; nothing of it is in the drawing.
+struct Making {
+    std::optional<Draft> block;               // the BLOCK of a definition under way
+    std::vector<std::vector<Draft>> contents; // its entities, a complex one with its pieces
+    std::vector<Draft> complex;               // a POLYLINE or INSERT and what followed it
+};
+
+Making& making() {
+    static auto* m = new Making;
+    return *m;
+}
+
+std::int64_t intOf(const Draft& d, int code, std::int64_t fallback = 0) {
+    const Group* g = d.groups.find(code);
+    return g ? g->integer : fallback;
+}
+
+std::size_t countOf(const Draft& d, int code) {
+    std::size_t n = 0;
+    for (const Group& g : d.groups)
+        n += g.code == code;
+    return n;
+}
+
+// A block's name: an anonymous block (flag 1) is named by a star and a letter, which the
+// drawing completes; any other by a name a table may hold.
+void checkBlock(const Draft& b) {
+    std::size_t names = countOf(b, 2), flags = countOf(b, 70);
+    if (names == 0) throw Refusal{err::missingBlockName};
+    if (flags == 0) throw Refusal{err::missingBlockFlags};
+    if (names > 1) throw Refusal{err::duplicateBlockName};
+    if (flags > 1) throw Refusal{err::duplicateBlockFlags};
+    std::string_view name = recordName(b);
+    if (intOf(b, 70) & 1) {
+        if (name.size() < 2 || name[0] != '*' || !std::isalpha(static_cast<unsigned char>(name[1])))
+            throw Refusal{err::badAnonymousBlock};
+    } else if (name.empty() || name[0] == '*' || !validSymbolName(name)) {
+        throw Refusal{err::badBlockName};
+    }
+}
+
+std::string blockNameOf(const AcDbStub& insert) {
+    const Group* g = insert.groups.find(2);
+    return g ? foldName(textOf(g->text)) : std::string();
+}
+
+// True when the block, or a block it inserts, inserts the one named.
+bool reaches(const AcDbStub& block, const std::string& target, int depth) {
+    if (depth > 64) return true;
+    if (!block.extra) return false;
+    for (const AcDbStub* e : block.extra->children) {
+        if (e->erased || std::string_view(e->cls->name) != "INSERT") continue;
+        std::string inner = blockNameOf(*e);
+        if (inner == target) return true;
+        if (AcDbStub* b = db().lookup(TableId::BlockRecord, inner);
+            b && reaches(*b, target, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+AcDbStub& commitComplex(std::vector<Draft>& pieces, AcDbStub* space) {
+    Draft& header = pieces.front();
+    if (std::string_view(header.cls->name) == "INSERT") {
+        if (pieces.size() > 2)
+            setGroup(header, Group::makeInt(66, 1));
+        else
+            header.groups.eraseIf([](const Group& g, const void*) { return g.code == 66; },
+                                  nullptr);
+    }
+    if (space) header.space = space;
+    AcDbStub& h = commit(header);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        pieces[i].owner = &h;
+        commit(pieces[i]);
+    }
+    return h;
+}
+
+Made commitBlock(Making& m, Draft& end) {
+    Database& data = db();
+    Draft& b = *m.block;
+    std::string given(recordName(b));
+    bool anonymous = intOf(b, 70) & 1;
+    std::string name = anonymous ? anonymousName(given) : given;
+    AcDbStub* existing = anonymous ? nullptr : data.lookup(TableId::BlockRecord, name);
+    if (existing && isLayoutBlock(*existing)) throw Refusal{err::badBlockName};
+    // A block may not insert itself, directly or through the blocks it inserts.
+    std::string folded = foldName(name);
+    for (const std::vector<Draft>& pieces : m.contents) {
+        const Draft& e = pieces.front();
+        if (std::string_view(e.cls->name) != "INSERT") continue;
+        std::string inner = foldName(recordName(e));
+        AcDbStub* block = data.lookup(TableId::BlockRecord, inner);
+        if (inner == folded || (block && reaches(*block, folded, 0)))
+            throw Refusal{err::blockMisuse};
+    }
+    // Nothing was refused: from here on the drawing changes.
+    setGroup(b, Group::makeText(2, existing ? recordName(*existing) : name));
+    AcDbStub* br = existing;
+    if (existing) {
+        // A new definition replaces the old one's entities; the inserts follow it by name.
+        Extra& x = existing->more();
+        for (AcDbStub* old : x.children) {
+            old->erased = true;
+            if (old->extra)
+                for (AcDbStub* sub : old->extra->children)
+                    sub->erased = true;
+        }
+        x.children.clear();
+        x.blockBegin->groups = std::move(b.groups);
+        if (b.layer) x.blockBegin->layer = b.layer;
+    } else {
+        br = &newBlock(name, &b, &end);
+    }
+    for (std::vector<Draft>& pieces : m.contents) {
+        if (pieces.size() == 1) {
+            pieces[0].space = br;
+            commit(pieces[0]);
+        } else {
+            commitComplex(pieces, br);
+        }
+    }
+    m = Making();
+    return Made{br, name};
+}
+
+} // namespace
+
+void cancelMaking() {
+    making() = Making();
+}
+
+PolylineKind pendingPolylineKind() {
+    const Making& m = making();
+    if (m.complex.empty() || std::string_view(m.complex.front().cls->name) != "POLYLINE")
+        return PolylineKind::Plain;
+    return polylineKind(intOf(m.complex.front(), 70));
+}
+
+Made make(Draft d, bool ownerless) {
+    Making& m = making();
+    try {
+        std::string_view name = d.cls->name;
+        switch (d.cls->category) {
+        case Category::BlockBegin:
+            if (m.block || !m.complex.empty()) throw Refusal{err::blockMisuse};
+            checkBlock(d);
+            arrange(d);
+            m.block = std::move(d);
+            return {};
+        case Category::BlockEnd:
+            if (!m.block) throw Refusal{err::blockMisuse};
+            if (!m.complex.empty()) throw Refusal{err::incompleteInBlock};
+            arrange(d);
+            return commitBlock(m, d);
+        case Category::Entity: {
+            if (!m.complex.empty()) throw Refusal{err::badEntityType};
+            arrange(d);
+            if (name == "POLYLINE" || (name == "INSERT" && intOf(d, 66) == 1)) {
+                m.complex.push_back(std::move(d));
+                return {};
+            }
+            if (m.block) {
+                m.contents.emplace_back();
+                m.contents.back().push_back(std::move(d));
+                return {};
+            }
+            return Made{&commit(d), {}};
+        }
+        case Category::SubEntity: {
+            bool vertex = name == "VERTEX";
+            if (m.complex.empty()) throw Refusal{vertex ? err::badPolyline : err::badEntityType};
+            std::string_view header = m.complex.front().cls->name;
+            if (vertex != (header == "POLYLINE"))
+                throw Refusal{vertex ? err::badPolyline : err::badEntityType};
+            arrange(d);
+            m.complex.push_back(std::move(d));
+            return {};
+        }
+        case Category::SeqEnd: {
+            if (m.complex.empty()) throw Refusal{err::badEntityType};
+            arrange(d);
+            m.complex.push_back(std::move(d));
+            std::vector<Draft> pieces = std::move(m.complex);
+            m.complex.clear();
+            if (m.block) {
+                m.contents.push_back(std::move(pieces));
+                return {};
+            }
+            return Made{&commitComplex(pieces, nullptr), {}};
+        }
+        case Category::TableRecord: arrange(d); return Made{&commit(d), {}};
+        case Category::Object:
+            arrange(d);
+            if (!d.owner && !ownerless) d.owner = &db().namedObjects();
+            return Made{&commit(d), {}};
+        default: throw Refusal{err::badEntityType};
+        }
+    } catch (const Refusal&) {
+        // A complex entity or block under way goes with the list that broke it.
+        if (m.block || !m.complex.empty()) cancelMaking();
+        throw;
+    }
+}
+
+// ---- entmod
+// ----------------------------------------------------------------------------------------
+
+namespace {
+
+AcDbStub* targetOf(const lisp::Value& list) {
+    for (const lisp::Value* rest = &list; *rest;) {
+        const lisp::Cons* c = lisp::cellOf(*rest);
+        if (!c) break;
+        const lisp::Cons* g = lisp::cellOf(c->car);
+        if (g && lisp::is(g->car, lisp::Kind::Int) && lisp::intOf(g->car) == -1) {
+            if (!lisp::is(g->cdr, lisp::Kind::Ename)) break;
+            return db().find(static_cast<const lisp::Ename&>(*g->cdr).id);
+        }
+        rest = &c->cdr;
+    }
+    throw Refusal{err::badName};
+}
+
+bool sameValue(const Group& a, const Group& b) {
+    if (a.code != b.code) return false;
+    switch (groupType(a.code)) {
+    case GroupType::Real:
+        return std::abs(a.real - b.real) <= 1e-9 * std::max(1.0, std::abs(b.real));
+    case GroupType::Point:
+        return (a.vec() - b.vec()).norm() <= 1e-9 * std::max(1.0, b.vec().norm());
+    case GroupType::Int: return a.integer == b.integer;
+    default: return false;
+    }
+}
+
+// A solid's body decides the groups it shows: a list may repeat them, not change them.
+void keepBody(Draft& given, const AcDbStub& target) {
+    if (!target.extra || !target.extra->body) return;
+    int sub = target.cls->subclassOf("AcDb3dSolid");
+    GroupList body = bodyGroups(*target.extra->body);
+    for (const Group& g : given.groups) {
+        if (g.sub != sub) continue;
+        const Group* shown = body.find(g.code);
+        if (!shown || !sameValue(g, *shown)) throw Refusal{err::badField};
+    }
+    given.groups.eraseIf(
+        [](const Group& g, const void* s) { return g.sub == *static_cast<const int*>(s); }, &sub);
+}
+
+} // namespace
+
+void modify(const lisp::Value& list) {
+    AcDbStub* target = targetOf(list);
+    if (!target) throw Refusal{err::badName};
+    const ObjectClass& cls = *target->cls;
+    if (target->erased) throw Refusal{err::deletedEntity};
+    if (cls.category == Category::SeqEnd) throw Refusal{err::seqendChange};
+    if (cls.category == Category::Table || cls.category == Category::BlockRecord)
+        throw Refusal{err::badEntityType};
+    if (target->isEntity() && target->layer && (intOf(*target->layer, 70) & 4))
+        throw Refusal{err::lockedLayer};
+    Opened open(target, AcDb::kForWrite, false);
+    if (!open) throw Refusal{err::badName};
+
+    Reading how;
+    how.target = target;
+    Draft given = readList(list, how);
+    placeGroups(given);
+    keepBody(given, *target);
+
+    Draft merged;
+    merged.cls = &cls;
+    merged.target = target;
+    merged.hasMarkers = true;
+    merged.groups = target->groups;
+    merged.layer = target->layer;
+    if (given.layerGiven) merged.layer = given.layer, merged.layerName = given.layerName;
+    merged.space = given.space;
+    merged.xdictionary = given.xdictionary;
+    // A single group replaces the one there; the items of a repeated spec, and the data of a
+    // subclass kept as given, are replaced whole by what the list gives of them.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> replaced;
+    for (const Group& g : given.groups) {
+        const GroupSpec* spec = specOf(cls, g);
+        if (spec && !spec->repeated && !spec->member) {
+            Group* there = nullptr;
+            for (Group& h : merged.groups)
+                if (h.code == g.code && h.sub == g.sub && h.slot == g.slot) there = &h;
+            if (there) {
+                Group copy = g;
+                if (groupType(g.code) == GroupType::Text) retainText(g.text);
+                merged.groups.assign(*there, copy);
+            } else {
+                merged.groups.pushCopy(g);
+            }
+            continue;
+        }
+        std::pair<std::uint8_t, std::uint8_t> key{g.sub, g.slot};
+        if (std::find(replaced.begin(), replaced.end(), key) == replaced.end()) {
+            merged.groups.eraseIf(
+                [](const Group& h, const void* k) {
+                    const auto* p = static_cast<const std::pair<std::uint8_t, std::uint8_t>*>(k);
+                    return h.sub == p->first && h.slot == p->second;
+                },
+                &key);
+            replaced.push_back(key);
+        }
+        merged.groups.pushCopy(g);
+    }
+    arrange(merged);
+    if (given.xdataGiven) {
+        // The applications the list names get what it gives them (nothing: their data goes);
+        // the others keep theirs.
+        GroupList xdata;
+        if (target->extra) {
+            const GroupList& old = target->extra->xdata;
+            for (std::size_t i = 0; i < old.size();) {
+                std::size_t end = i + 1;
+                while (end < old.size() && old[end].code != 1001)
+                    ++end;
+                bool named = false;
+                for (const std::string& app : given.xdataApps)
+                    named = named || lisp::sameFolded(app, textOf(old[i].text));
+                if (!named)
+                    for (std::size_t k = i; k < end; ++k)
+                        xdata.pushCopy(old[k]);
+                i = end;
+            }
+        }
+        for (const Group& g : given.xdata)
+            xdata.pushCopy(g);
+        // An application given nothing keeps no 1001 group either.
+        GroupList kept;
+        for (std::size_t i = 0; i < xdata.size(); ++i)
+            if (xdata[i].code != 1001 || (i + 1 < xdata.size() && xdata[i + 1].code != 1001))
+                kept.pushCopy(xdata[i]);
+        if (xdataSize(kept) > xdataLimit) throw Refusal{err::xdataTooLarge};
+        merged.xdata = std::move(kept);
+        merged.xdataGiven = true;
+    }
+    // A renamed table record keeps its table's names unique; layer 0 keeps its name.
+    std::optional<TableId> table;
+    std::string oldName(recordName(*target)), newName(recordName(merged));
+    if (cls.category == Category::TableRecord && oldName != newName) {
+        table = tableByName(cls.name);
+        AcDbStub* clash = table ? db().lookup(*table, newName) : nullptr;
+        if (clash && clash != target) throw Refusal{err::badSymbolTableName};
+        if (table == TableId::Layer && oldName == "0") throw Refusal{err::badLayer};
+    }
+    commitChange(merged);
+    if (table) {
+        auto& names = db().table(*table).more().names;
+        names.erase(foldName(oldName));
+        names[foldName(newName)] = target;
+    }
 }
 
 } // namespace lisphost::drawing

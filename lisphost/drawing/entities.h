@@ -64,17 +64,20 @@ struct Draft {
     AcDbStub* layer = nullptr; // an entity's layer record, once resolved
     std::string layerName;     // the layer the list names, when the drawing lacks it
     bool layerGiven = false;
-    AcDbStub* space = nullptr;     // the block record an entity goes to, when the list said
-    AcDbStub* owner = nullptr;     // an object's owner, when the list said
-    AcDbStub* target = nullptr;    // entmod: the record it changes
-    GroupList xdata;               // the applications' groups, each after its 1001
-    bool xdataGiven = false;       // entmod: which applications it names are in xdata
-    std::vector<TextId> xdataApps; // entmod: the applications the list names
+    AcDbStub* space = nullptr;          // the block record an entity goes to, when the list said
+    AcDbStub* owner = nullptr;          // an object's owner, when the list said
+    AcDbStub* target = nullptr;         // entmod: the record it changes
+    GroupList xdata;                    // the applications' groups, each after its 1001
+    bool xdataGiven = false;            // entmod: which applications it names are in xdata
+    std::vector<std::string> xdataApps; // entmod: the applications the list names
     std::vector<AcDbStub*> reactors;
     AcDbStub* xdictionary = nullptr;
     bool hasMarkers = false; // the list said where its subclasses begin
 };
 
+// Places each group in its subclass and spec (by the marker before it, or by its code);
+// what has no place in the class is dropped.
+void placeGroups(Draft& d);
 // Places each group in its subclass and spec, completes the items of repeated specs, orders
 // the groups, checks that required ones are there and runs the class's completion.
 void arrange(Draft& d);
@@ -89,6 +92,10 @@ void resolveLayer(Draft& d, std::string_view name);
 AcDbStub& commit(Draft& d);
 // Replaces the groups of the draft's target with the draft's.
 void commitChange(Draft& d);
+// A new block record with its BLOCK and ENDBLK from their drafts (null: the host's own).
+AcDbStub& newBlock(const std::string& name, Draft* begin, Draft* end);
+// The next name of an anonymous block of a kind ("*U", "*D", ...): "*U1", "*U2", ...
+std::string anonymousName(std::string_view given);
 
 // A group for code in the subclass named by marker (null: found by code).
 void put(Draft& d, const Group& g, const char* marker = nullptr);
@@ -101,5 +108,24 @@ void setGroup(Draft& d, const Group& g);
 void setGroup(GroupList& groups, const ObjectClass& cls, const Group& g);
 // The name a draft of a table record gives (group 2), or "".
 std::string_view recordName(const Draft& d);
+
+// ---- entmake and entmod ------------------------------------------------------------------------
+
+// What entmake made of a list: the record (a complex entity's header once its SEQEND came, a
+// block's record once its ENDBLK came), or none while a complex entity or block is under way.
+struct Made {
+    AcDbStub* record = nullptr;
+    std::string blockName; // after ENDBLK: the block defined
+};
+// Makes what a list read into a draft says. Objects go to the named object dictionary's care
+// unless ownerless (entmakex), which leaves them to dictadd. A refusal also drops a complex
+// entity or block definition under way.
+Made make(Draft d, bool ownerless);
+// Drops the complex entity or block definition under way (entmake with no list).
+void cancelMaking();
+// The kind of the polyline whose vertices entmake is gathering.
+PolylineKind pendingPolylineKind();
+// entmod: the record the list's -1 group names changes as the list says.
+void modify(const lisp::Value& list);
 
 } // namespace lisphost::drawing

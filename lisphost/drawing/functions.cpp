@@ -1,10 +1,15 @@
 // The drawing from Lisp: command with the drawing commands the host knows, the entity
-// functions entlast, entnext, entget and entdel, and selection sets from ssget "X".
+// functions (entget, entmake, entmakex, entmod, entupd, entdel, entnext, entlast, handent),
+// and selection sets from ssget "X".
 #include "lisphost/lang/builtins.h"
 
 #include "lisphost/drawing/drawing.h"
+#include "lisphost/drawing/entities.h"
+#include "lisphost/drawing/grouplists.h"
 #include "lisphost/lang/printer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -246,6 +251,12 @@ Value entityValue(std::uint64_t ename) {
     return ename ? makeEname(ename) : nullptr;
 }
 
+// A failure AutoLISP answers with nil: ERRNO says why.
+Value refused(const dwg::Refusal& r) {
+    dwg::db().lastError = r.code;
+    return nullptr;
+}
+
 Value entlast(Args) {
     return entityValue(dwg::lastEntity());
 }
@@ -255,12 +266,88 @@ Value entnext(Args a) {
     return entityValue(dwg::nextEntity(enameArg(a[0])));
 }
 
+// The applications whose extended data entget adds: a list of strings (patterns).
+std::vector<std::string> applicationsArg(const Value& v) {
+    if (!isList(v)) badType("listp", v);
+    std::vector<std::string> apps;
+    for (const Value& app : listItems(v))
+        apps.push_back(stringArg(app));
+    return apps;
+}
+
 Value entget(Args a) {
-    return dwg::entityGroups(enameArg(a[0]));
+    std::uint64_t e = enameArg(a[0]);
+    if (a.size() < 2 || !a[1]) return dwg::entityGroups(e);
+    std::vector<std::string> apps = applicationsArg(a[1]);
+    return dwg::entityGroups(e, &apps);
+}
+
+const Value& listOfGroupsArg(const Value& v) {
+    if (!is(v, Kind::Cons)) badType("listp", v);
+    return v;
+}
+
+// entmake answers the list it was given (after ENDBLK, the block's name); entmakex the name
+// of what it made.
+Value makeEntity(Args a, bool answerName) {
+    if (a.empty() || !a[0]) {
+        dwg::cancelMaking();
+        return nullptr;
+    }
+    const Value& list = listOfGroupsArg(a[0]);
+    try {
+        dwg::Reading how;
+        how.vertexKind = dwg::pendingPolylineKind();
+        dwg::Made made = dwg::make(dwg::readList(list, how), answerName);
+        if (!made.record) return list;
+        if (answerName) return makeEname(dwg::db().enameOf(*made.record));
+        if (!made.blockName.empty()) return makeStr(made.blockName);
+        return list;
+    } catch (const dwg::Refusal& r) {
+        return refused(r);
+    }
+}
+
+Value entmake(Args a) {
+    return makeEntity(a, false);
+}
+
+Value entmakex(Args a) {
+    return makeEntity(a, true);
+}
+
+Value entmod(Args a) {
+    const Value& list = listOfGroupsArg(a[0]);
+    try {
+        dwg::modify(list);
+        return list;
+    } catch (const dwg::Refusal& r) {
+        return refused(r);
+    }
+}
+
+// Nothing to redraw: an entity of the drawing answers its name.
+Value entupd(Args a) {
+    std::uint64_t e = enameArg(a[0]);
+    AcDbStub* r = dwg::db().find(e);
+    if (!r || !r->isEntity() || r->erased) return refused({dwg::err::badName});
+    return a[0];
 }
 
 Value entdel(Args a) {
-    return dwg::toggleErased(enameArg(a[0])) ? a[0] : nullptr;
+    if (dwg::toggleErased(enameArg(a[0]))) return a[0];
+    return refused({dwg::err::badName});
+}
+
+// A handle names its object for as long as the drawing has it, erased or not.
+Value handent(Args a) {
+    const std::string& text = stringArg(a[0]);
+    bool hex = !text.empty() && text.size() <= 16 &&
+               std::all_of(text.begin(), text.end(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    AcDbStub* r = hex ? dwg::db().byHandle(std::stoull(text, nullptr, 16)) : nullptr;
+    if (!r) return refused({dwg::err::badHandle});
+    return makeEname(dwg::db().enameOf(*r));
 }
 
 // ---- Selection sets ---------------------------------------------------------------------------
@@ -286,9 +373,11 @@ Value ssname(Args a) {
 }
 
 constexpr SubrDef subrs[] = {
-    {"command", command, 0, -1},  {"entlast", entlast, 0, 0}, {"entnext", entnext, 0, 1},
-    {"entget", entget, 1, 2},     {"entdel", entdel, 1, 1},   {"ssget", ssget, 0, 5},
-    {"sslength", sslength, 1, 1}, {"ssname", ssname, 2, 2},
+    {"command", command, 0, -1}, {"entlast", entlast, 0, 0}, {"entnext", entnext, 0, 1},
+    {"entget", entget, 1, 2},    {"entmake", entmake, 0, 1}, {"entmakex", entmakex, 0, 1},
+    {"entmod", entmod, 1, 1},    {"entupd", entupd, 1, 1},   {"entdel", entdel, 1, 1},
+    {"handent", handent, 1, 1},  {"ssget", ssget, 0, 5},     {"sslength", sslength, 1, 1},
+    {"ssname", ssname, 2, 2},
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 // drawing's units and the registry. Each file registers its functions.
 #pragma once
 
+#include "lisphost/lang/value.h"
+
 #include <cstdint>
 
 namespace lisp {
@@ -17,5 +19,9 @@ void defineRegistryBuiltins();
 
 // The value of an integer system variable (LUNITS, DIMZIN, ...); 0 for none.
 std::int32_t systemInt(const char* name);
+
+// A system variable another room keeps (the drawing's): getvar answers get(); setvar hands set
+// the value, which answers false to refuse it. Without set the variable is read-only.
+void addSystemVariable(const char* name, Value (*get)(), bool (*set)(const Value&));
 
 } // namespace lisp

@@ -27,9 +27,10 @@ namespace {
 struct SystemVariable {
     Kind type;
     bool readOnly;
-    std::int32_t low = 0, high = 0; // the range of an integer that may be set
-    Value value;                    // what a settable variable holds
-    std::function<Value()> current; // what a variable of the running session answers
+    std::int32_t low = 0, high = 0;         // the range of an integer that may be set
+    Value value;                            // what a settable variable holds
+    std::function<Value()> current;         // what a variable of the running session answers
+    bool (*assign)(const Value&) = nullptr; // another room's variable: takes or refuses a value
 };
 
 std::string releaseVersion() {
@@ -86,7 +87,6 @@ std::map<std::string, SystemVariable>& variables() {
             t[name] = {type, true, 0, 0, nullptr, std::move(get)};
         };
         settable("CMDECHO", 1, 0, 1);
-        settable("ERRNO", 0, -2147483647 - 1, 2147483647);
         settable("OSMODE", 0, 0, 16383);
         settable("FILEDIA", 1, 0, 1);
         settable("LUNITS", 2, 1, 5);
@@ -144,6 +144,10 @@ Value setvar(Args a) {
     SystemVariable* var = findVariable(stringArg(a[0]));
     if (!var || var->readOnly) rejected(a);
     const Value& v = a[1];
+    if (var->assign) {
+        if (!var->assign(v)) rejected(a);
+        return v;
+    }
     switch (var->type) {
     case Kind::Int:
         if (!is(v, Kind::Int) || intOf(v) < var->low || intOf(v) > var->high) rejected(a);
@@ -202,6 +206,10 @@ std::int32_t systemInt(const char* name) {
     if (!var) return 0;
     Value v = var->current ? var->current() : var->value;
     return is(v, Kind::Int) ? intOf(v) : 0;
+}
+
+void addSystemVariable(const char* name, Value (*get)(), bool (*set)(const Value&)) {
+    variables()[upperCase(name)] = {Kind::Other, set == nullptr, 0, 0, nullptr, get, set};
 }
 
 void defineSystemBuiltins() {
