@@ -32,6 +32,7 @@ constexpr Opener libraries[] = {
     lisphost::defineApplicationBuiltins,
     defineDrawingBuiltins,
     defineTableBuiltins,
+    defineSelectionBuiltins,
 };
 
 } // namespace

@@ -361,6 +361,8 @@ Classes makeClasses() {
         cls.complete = completionOf(cls);
     }
     int polyline = 0, vertex = 0;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i].id = static_cast<std::uint16_t>(i);
     for (const ObjectClass& cls : v) {
         std::string_view name = cls.name;
         if (name == "POLYLINE") c.polylines[polyline++] = &cls;
@@ -410,6 +412,10 @@ const ObjectClass& vertexClass(PolylineKind kind, std::int64_t flags) {
 
 const ObjectClass& tableClass() {
     return *classes().table;
+}
+
+std::size_t classCount() {
+    return classes().all.size();
 }
 
 std::span<const GroupSpec> entitySpecs() {

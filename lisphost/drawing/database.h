@@ -191,6 +191,7 @@ struct ObjectClass {
     // Type-specific checks and completions when entmake or entmod builds it; 0 or an ERRNO.
     int (*complete)(Draft&) = nullptr;
     AcRxClass* rx = nullptr;
+    std::uint16_t id = 0; // its place among the classes (below classCount())
 
     bool isEntity() const {
         return category == Category::Entity || category == Category::SubEntity ||
@@ -209,6 +210,7 @@ const ObjectClass& polylineClass(PolylineKind kind);
 // A polyface mesh's vertex (a point) or face record (no point), by its flags.
 const ObjectClass& vertexClass(PolylineKind kind, std::int64_t flags);
 const ObjectClass& tableClass();
+std::size_t classCount();
 // The common entity groups besides 67, 410 and 8, which the record itself answers.
 std::span<const GroupSpec> entitySpecs();
 

@@ -6,6 +6,7 @@
 #include "lisphost/drawing/entities.h"
 #include "lisphost/drawing/geometry.h"
 #include "lisphost/drawing/grouplists.h"
+#include "lisphost/drawing/selection.h"
 #include "lisphost/lang/eval.h"
 
 #include <unordered_set>
@@ -203,6 +204,7 @@ bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double
 
 void clear() {
     cancelMaking();
+    selections() = Selections();
     newDrawing();
 }
 

@@ -76,5 +76,7 @@ namespace lisp {
 void defineDrawingBuiltins();
 // The symbol tables, dictionaries and extended data.
 void defineTableBuiltins();
+// Selection sets.
+void defineSelectionBuiltins();
 
 } // namespace lisp

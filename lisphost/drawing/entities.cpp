@@ -587,7 +587,10 @@ void applyCurrentSettings(Draft& d) {
 }
 
 void attachExtras(Draft& d, AcDbStub& r) {
-    if (!d.xdata.empty()) r.more().xdata = std::move(d.xdata);
+    if (!d.xdata.empty()) {
+        GroupList xdata = withoutEmptyApps(d.xdata);
+        if (!xdata.empty()) r.more().xdata = std::move(xdata);
+    }
     if (!d.reactors.empty()) r.more().reactors = d.reactors;
     if (d.xdictionary) {
         r.more().xdictionary = d.xdictionary;
@@ -1063,10 +1066,7 @@ void modify(const lisp::Value& list) {
         for (const Group& g : given.xdata)
             xdata.pushCopy(g);
         // An application given nothing keeps no 1001 group either.
-        GroupList kept;
-        for (std::size_t i = 0; i < xdata.size(); ++i)
-            if (xdata[i].code != 1001 || (i + 1 < xdata.size() && xdata[i + 1].code != 1001))
-                kept.pushCopy(xdata[i]);
+        GroupList kept = withoutEmptyApps(xdata);
         if (xdataSize(kept) > xdataLimit) throw Refusal{err::xdataTooLarge};
         merged.xdata = std::move(kept);
         merged.xdataGiven = true;

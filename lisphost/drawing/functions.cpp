@@ -1,11 +1,11 @@
 // The drawing from Lisp: command with the drawing commands the host knows, the entity
-// functions (entget, entmake, entmakex, entmod, entupd, entdel, entnext, entlast, handent),
-// and selection sets from ssget "X".
+// functions (entget, entmake, entmakex, entmod, entupd, entdel, entnext, entlast, handent).
 #include "lisphost/lang/builtins.h"
 
 #include "lisphost/drawing/drawing.h"
 #include "lisphost/drawing/entities.h"
 #include "lisphost/drawing/grouplists.h"
+#include "lisphost/drawing/selection.h"
 #include "lisphost/lang/printer.h"
 
 #include <algorithm>
@@ -21,28 +21,9 @@ namespace dwg = lisphost::drawing;
 namespace sol = lisphost::solids;
 using sol::Vec;
 
-struct PickSet final : Object {
-    std::vector<std::uint64_t> names;
-    int number;
-    explicit PickSet(std::vector<std::uint64_t> n) : Object(Kind::Other), names(std::move(n)) {
-        static int count = 0;
-        number = ++count;
-    }
-    std::string typeName() const override { return "PICKSET"; }
-    std::string printed() const override {
-        return "<Selection set: " + std::to_string(number) + ">";
-    }
-};
-
 std::uint64_t enameArg(const Value& v) {
     if (!is(v, Kind::Ename)) badType("lentityp", v);
     return static_cast<const Ename&>(*v).id;
-}
-
-const PickSet& pickSetArg(const Value& v) {
-    const PickSet* ss = is(v, Kind::Other) ? dynamic_cast<const PickSet*>(v.get()) : nullptr;
-    if (!ss) badType("lselsetp", v);
-    return *ss;
 }
 
 // ---- command --------------------------------------------------------------------------------
@@ -103,8 +84,7 @@ class Input {
                 if (!dwg::contains(e) || dwg::isErased(e))
                     fail(prin1(v) + " is not in the drawing");
                 names.push_back(e);
-            } else if (const auto* ss =
-                           is(v, Kind::Other) ? dynamic_cast<const PickSet*>(v.get()) : nullptr) {
+            } else if (const dwg::PickSet* ss = dwg::pickSetOf(v)) {
                 for (std::uint64_t e : ss->names)
                     if (dwg::contains(e) && !dwg::isErased(e)) names.push_back(e);
             } else {
@@ -112,6 +92,7 @@ class Input {
             }
         }
         if (names.empty()) fail("nothing selected");
+        dwg::rememberSelection(names);
         return names;
     }
 
@@ -350,34 +331,11 @@ Value handent(Args a) {
     return makeEname(dwg::db().enameOf(*r));
 }
 
-// ---- Selection sets ---------------------------------------------------------------------------
-
-Value ssget(Args a) {
-    if (a.size() != 1 || !is(a[0], Kind::Str) || upperCase(strOf(a[0])) != "X")
-        raise("ssget: this host selects only with \"X\", every entity of the drawing");
-    std::vector<std::uint64_t> names = dwg::allEntities();
-    if (names.empty()) return nullptr;
-    return make<PickSet>(std::move(names));
-}
-
-Value sslength(Args a) {
-    return makeInt(static_cast<std::int32_t>(pickSetArg(a[0]).names.size()));
-}
-
-Value ssname(Args a) {
-    const PickSet& ss = pickSetArg(a[0]);
-    if (!isNumber(a[1])) badType("fixnump", a[1]);
-    double i = std::trunc(numberArg(a[1]));
-    if (i < 0 || i >= static_cast<double>(ss.names.size())) return nullptr;
-    return makeEname(ss.names[static_cast<std::size_t>(i)]);
-}
-
 constexpr SubrDef subrs[] = {
     {"command", command, 0, -1}, {"entlast", entlast, 0, 0}, {"entnext", entnext, 0, 1},
     {"entget", entget, 1, 2},    {"entmake", entmake, 0, 1}, {"entmakex", entmakex, 0, 1},
     {"entmod", entmod, 1, 1},    {"entupd", entupd, 1, 1},   {"entdel", entdel, 1, 1},
-    {"handent", handent, 1, 1},  {"ssget", ssget, 0, 5},     {"sslength", sslength, 1, 1},
-    {"ssname", ssname, 2, 2},
+    {"handent", handent, 1, 1},
 };
 
 } // namespace

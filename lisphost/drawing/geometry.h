@@ -5,6 +5,7 @@
 
 #include "lisphost/drawing/database.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -24,5 +25,40 @@ Vec normalOf(const AcDbStub& r);
 // Moves an entity, and the vertices or attributes it owns, by a rigid motion; degrees is
 // the part of the motion that turns about the z axis.
 void moveRecord(AcDbStub& r, const solids::Motion& m, double degrees);
+
+// ---- Extents and curves ---------------------------------------------------------------------
+
+// A box along the world axes; empty until a point is added.
+struct Box {
+    Vec low = Vec::Constant(HUGE_VAL), high = Vec::Constant(-HUGE_VAL);
+    bool empty() const { return low.x() > high.x(); }
+    void add(const Vec& p) { low = low.cwiseMin(p), high = high.cwiseMax(p); }
+    void add(const Box& b) {
+        if (!b.empty()) add(b.low), add(b.high);
+    }
+};
+
+// An entity's extents in world coordinates: its points and curves; an insert's block as the
+// insert places it, with its attributes; text as a box its height high and a square wide for
+// each character (no font is read); a solid's body. Empty for what has none: an infinite line,
+// a solid without a body.
+Box extentsOf(const AcDbStub& e);
+
+// A piece of an entity's curve in world coordinates: a segment from a to b, a ray or an infinite
+// line from a along b, or an arc of the circle about center in the plane of the unit vectors u
+// and v, from angle a0 to a1 counterclockwise.
+struct Piece {
+    enum class Kind : std::uint8_t { Segment, Ray, Line, Arc } kind = Kind::Segment;
+    Vec a = Vec::Zero(), b = Vec::Zero();
+    Vec center = Vec::Zero(), u = Vec::UnitX(), v = Vec::UnitY();
+    double radius = 0, a0 = 0, a1 = 0;
+};
+// The curve of an entity, as a fence crosses it: its own for lines, arcs, circles, ellipses and
+// polylines (bulges as arcs), the outline of its extents for the others.
+std::vector<Piece> curveOf(const AcDbStub& e);
+
+// Where a piece crosses the segment from p to q, seen from above (x and y): the points on the
+// segment, in world coordinates at z = 0.
+void crossings(const Piece& piece, const Vec& p, const Vec& q, std::vector<Vec>& out);
 
 } // namespace lisphost::drawing

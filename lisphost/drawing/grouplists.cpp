@@ -531,6 +531,14 @@ GroupList readXdata(const Value& apps) {
     return out;
 }
 
+GroupList withoutEmptyApps(const GroupList& xdata) {
+    GroupList kept;
+    for (std::size_t i = 0; i < xdata.size(); ++i)
+        if (xdata[i].code != 1001 || (i + 1 < xdata.size() && xdata[i + 1].code != 1001))
+            kept.pushCopy(xdata[i]);
+    return kept;
+}
+
 // As the host stores extended data: each group a byte for its code and its value, a text
 // with two bytes of length, an application by a two-byte index.
 std::size_t xdataSize(const GroupList& xdata) {

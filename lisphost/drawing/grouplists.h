@@ -39,6 +39,8 @@ Draft readList(const lisp::Value& list, const Reading& how);
 // applications, the extended data's codes and types, balanced braces. Answers the groups,
 // each application's after its 1001 group.
 GroupList readXdata(const lisp::Value& apps);
+// Extended data without the applications that have none of it.
+GroupList withoutEmptyApps(const GroupList& xdata);
 // The size extended data takes, as xdsize and xdroom count it.
 std::size_t xdataSize(const GroupList& xdata);
 // The most extended data an object may have.

@@ -24,6 +24,8 @@ std::string Session::run(const std::string& text) {
         return lisp::prin1(last);
     } catch (const lisp::Error& e) {
         return "error: " + e.message;
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
     }
 }
 
