@@ -50,9 +50,18 @@ Value loadSource(const std::string& path, const std::string& name) {
     return evalSource(source);
 }
 
+// Whether the last component of a Lisp file name, in Windows or Linux form, has an
+// extension: a dot in a directory's name does not count.
+bool hasExtension(std::string_view name) {
+    std::size_t leaf = name.find_last_of("\\/:");
+    std::string_view last = leaf == std::string_view::npos ? name : name.substr(leaf + 1);
+    std::size_t dot = last.rfind('.');
+    return dot != std::string_view::npos && dot > 0;
+}
+
 // A name without an extension is a .lsp file first.
 std::optional<std::string> findLispFile(const std::string& name) {
-    if (fs::path(name).extension().empty())
+    if (!hasExtension(name))
         if (auto found = findOnSupportPath(name + ".lsp"); found && isFile(*found)) return found;
     auto found = findOnSupportPath(name);
     if (found && isFile(*found)) return found;
@@ -81,7 +90,7 @@ void defineLoadBuiltins() {
 
 Value loadFile(const std::string& name) {
     std::string path = name;
-    if (!isFile(path) && fs::path(name).extension().empty()) path += ".lsp";
+    if (!isFile(path) && !hasExtension(name)) path += ".lsp";
     return loadSource(path, name);
 }
 

@@ -357,6 +357,52 @@ class Scratch : public ::testing::Test {
     const fs::path& dir_ = scratch_.root();
 };
 
+// Answers that public programs rely on, each as the reference gives it.
+TEST_F(Scratch, AnswersPublicProgramsExpect) {
+    fs::create_directories(dir_ / "sub.dir");
+    std::ofstream(dir_ / "sub.dir" / "file.lsp") << "(setq loaded \"yes\")\n";
+    fs::create_directories(dir_ / "src" / "core");
+    std::ofstream(dir_ / "src" / "core" / "core.lsp") << "\n";
+    struct Row {
+        const char* expr;
+        const char* echo;
+    } rows[] = {
+        {"(eq \"abc\" \"abc\")", "T"},
+        {"(eq 1.5 1.5)", "T"},
+        {"(eq \"abc\" \"abd\")", "nil"},
+        {"(vl-symbolp nil)", "nil"},
+        {"(vl-symbolp 'a)", "T"},
+        {"(list (setvar 'cmdecho 0) (getvar 'cmdecho))", "(0 0)"},
+        {"(null (close (open \"upper.txt\" \"W\")))", "T"},
+        {"(progn (setq f (open \"u.txt\" \"w\" \"utf8\")) (write-line (chr 233) f) (close f)"
+         " (setq f (open \"u.txt\" \"r\" \"utf8\")) (setq l (read-line f)) (close f) (ascii l))",
+         "233"},
+        {"(progn (setq f (open \"b.txt\" \"w\" \"utf8-bom\")) (write-char 128 f) (close f)"
+         " (setq f (open \"b.txt\" \"r\" \"UTF8\")) (setq c (read-char f)) (close f) c)",
+         "128"},
+        {"(wcmatch (chr 178) \"#\")", "T"},
+        {"(wcmatch (chr 233) \"@\")", "T"},
+        {"(wcmatch (chr 215) \"@\")", "nil"},
+        {"(progn (load (strcat (getvar \"DWGPREFIX\") \"sub.dir\\\\file\")) loaded)", "\"yes\""},
+        {"(vl-catch-all-error-message (vl-catch-all-apply 'nosuchfn nil))",
+         "\"no function definition: NOSUCHFN\""},
+    };
+    for (const Row& row : rows) {
+        lisptest::Run r = lisphost({"--no-app", "-e", row.expr}, "", dir_.string());
+        EXPECT_EQ(r.out, std::string(row.echo) + "\n") << row.expr;
+        EXPECT_EQ(r.status, 0) << row.expr;
+    }
+    // UTF-8 on disk, with the mark in front for utf8-bom; CR LF as every text file.
+    EXPECT_EQ(slurp(dir_ / "u.txt"), "\xC3\xA9\r\n");
+    EXPECT_EQ(slurp(dir_ / "b.txt"), "\xEF\xBB\xBF\xE2\x82\xAC");
+    // A relative name with backslashes, from a current directory that no drive holds.
+    scratch_.setSetting("ORBEL_DRIVES", "C=" + (dir_ / "elsewhere").string());
+    lisptest::Run r =
+        lisphost({"--no-app", "-e", "(vl-filename-base (findfile \"src\\\\core\\\\core.lsp\"))"},
+                 "", dir_.string());
+    EXPECT_EQ(r.out, "\"core\"\n");
+}
+
 // The example runs unchanged: settings read with open and read-line, plan files listed by
 // FILEEXT and read by BINIO, a report written with write-line beside the drawing.
 TEST_F(Scratch, PlanReportExample) {
