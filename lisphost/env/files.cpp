@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -334,10 +335,44 @@ Value vl_directory_files(Args a) {
     return names.take();
 }
 
+// The modification time in local time: (year month weekday day hour minute second
+// millisecond), the weekday counted from Sunday as 0.
+Value vl_file_systime(Args a) {
+    std::string native = nativeName(stringArg(a[0]));
+    std::error_code ec;
+    fs::file_time_type written = fs::last_write_time(native, ec);
+    if (ec) return nullptr;
+    using namespace std::chrono;
+    auto when = time_point_cast<milliseconds>(file_clock::to_sys(written));
+    auto second = floor<seconds>(when);
+    std::tm local = lisphost::os::localTime(system_clock::to_time_t(second));
+    ListBuilder out;
+    for (int v :
+         {local.tm_year + 1900, local.tm_mon + 1, local.tm_wday, local.tm_mday, local.tm_hour,
+          local.tm_min, local.tm_sec, static_cast<int>((when - second).count())})
+        out.add(makeInt(v));
+    return out.take();
+}
+
+Value foundName(const std::string& native) {
+    return makeStr(windowsName(fs::absolute(native).lexically_normal().string()));
+}
+
 Value findfile(Args a) {
     std::optional<std::string> found = findOnSupportPath(stringArg(a[0]));
+    return found ? foundName(*found) : nullptr;
+}
+
+// The trusted locations are the support path's directories: a file that findfile finds
+// elsewhere (the current directory, beside the file being loaded) is not answered.
+Value findtrustedfile(Args a) {
+    std::optional<std::string> found = findOnSupportPath(stringArg(a[0]));
     if (!found) return nullptr;
-    return makeStr(windowsName(fs::absolute(*found).lexically_normal().string()));
+    fs::path dir = fs::absolute(*found).lexically_normal().parent_path();
+    std::error_code ec;
+    for (const std::string& trusted : supportDirectories())
+        if (fs::equivalent(dir, nativeName(trusted), ec)) return foundName(*found);
+    return nullptr;
 }
 
 constexpr SubrDef subrs[] = {
@@ -348,6 +383,8 @@ constexpr SubrDef subrs[] = {
     {"write-line", write_line, 1, 2},
     {"write-char", write_char, 1, 2},
     {"findfile", findfile, 1, 1},
+    {"findtrustedfile", findtrustedfile, 1, 1},
+    {"vl-file-systime", vl_file_systime, 1, 1},
     {"vl-filename-base", vl_filename_base, 1, 1},
     {"vl-filename-directory", vl_filename_directory, 1, 1},
     {"vl-filename-extension", vl_filename_extension, 1, 1},
