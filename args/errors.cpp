@@ -2,7 +2,7 @@
 // an argument report, and orb-print-errno.
 #include "args/args.h"
 
-#include "core/core.h"
+#include "core/symbols.h"
 #include "platform/crt.h"
 
 namespace {
@@ -42,7 +42,9 @@ void argFail(int code) {
     printError(code);
     ads_u_val v{};
     v.rint = static_cast<short>(code);
-    symSet(errnoSymbol, RTSHORT, v);
+    // A code the host cannot take must not leave an older one standing, which would name
+    // another error.
+    if (!symSet(errnoSymbol, RTSHORT, v)) symClear(errnoSymbol);
 }
 
 int orb_print_errno() {

@@ -1,6 +1,7 @@
 // A deliverable as the host sees it: the functions it defines, the messages it answers,
 // the version symbols and *MODULES* it keeps, the names it imports and the version
 // information it carries.
+#include "host/ads.h"
 #include "host/codes.h"
 #include "tests/support/plugin.h"
 
@@ -176,6 +177,36 @@ TEST_P(Deliverable, EndMessageUnloadsLikeUnloadDrawing) {
 
 TEST_P(Deliverable, SecondLoadKeepsOneEntryPerModule) {
     ASSERT_EQ(send(app, kLoadDwgMsg), kRetOK);
+    EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
+}
+
+// An application of the test's that defines one of the plug-in's names first.
+int rivalEntry(int message, void*) {
+    if (message == kLoadDwgMsg) acedDefun("binio-version", 0);
+    return kRetOK;
+}
+
+// The host refuses binio-version, code 35: the load fails there, the entries before it stay
+// defined until the drawing is unloaded, and no module is announced.
+TEST_P(Deliverable, ARefusedDefinitionFailsTheLoad) {
+    ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
+    lisphost::App* rival = lisphost::attachApp("RIVAL.ARX", rivalEntry, 15, nullptr);
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(send(app, kLoadDwgMsg), kRetError);
+    EXPECT_EQ(printedSymbol("*MODULES*"), "nil");
+    EXPECT_EQ(printedSymbol("*ORBEL-ADS-VERSION*"), "nil");
+    const lisphost::ExtFunc* before = functionOf("orblocal-ads-version");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->app, app);
+    EXPECT_EQ(functionOf("binio-version")->app, rival);
+    EXPECT_EQ(functionOf("binio-fopen"), nullptr);
+    {
+        lisphost::ScreenCapture quiet;
+        lisphost::unloadApp(rival);
+    }
+    // Once the name is free again, a load defines everything.
+    ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
+    EXPECT_EQ(send(app, kLoadDwgMsg), kRetOK);
     EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
 }
 
