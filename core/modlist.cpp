@@ -13,7 +13,7 @@
 #include "fileext/module.h"
 #include "inifile/module.h"
 #include "locale/module.h"
-#include "random/module.h"
+#include "random_ads/module.h"
 #include "registry/module.h"
 
 #include <array>
@@ -36,7 +36,7 @@ inline constexpr Module module{
 namespace {
 
 constexpr const Module* codeOrder[] = {
-    &core::module,  &fileext::module,  &random_ads::module, &orblocal::module,
+    &core::module,  &fileext::module,  &random_ads::module, &locale::module,
     &binio::module, &registry::module, &inifile::module,    &arxstuff::module,
 };
 
@@ -76,7 +76,7 @@ const FunctionEntry* const functionTable = table.data();
 const int functionCount = static_cast<int>(table.size());
 
 const Module* const moduleList[] = {
-    &core::module,     &orblocal::module,   &fileext::module, &binio::module,
+    &core::module,     &locale::module,     &fileext::module, &binio::module,
     &registry::module, &random_ads::module, &inifile::module, &arxstuff::module,
 };
 const int moduleCount = sizeof moduleList / sizeof moduleList[0];

@@ -7,7 +7,7 @@
 #include "lisphost/host.h"
 #include "lisphost/printer.h"
 #include "platform/crt.h"
-#include "random/random.h"
+#include "random_ads/random.h"
 #include "tests/support/plugin.h"
 #include "tests/support/probe.h"
 

@@ -2,7 +2,7 @@
 // calls of the README through the lisphost program as a user types them.
 #include "host/ads.h"
 #include "lisphost/host.h"
-#include "random/random.h"
+#include "random_ads/random.h"
 #include "tests/lisp/run.h"
 #include "tests/support/plugin.h"
 #include "tests/support/probe.h"
