@@ -500,6 +500,16 @@ TEST(ProgramOptions, Diagnostics) {
     EXPECT_EQ(help.out.rfind("Usage: lisphost", 0), 0u);
 }
 
+// Standard error without valgrind's notes ("==PID== ..."): in the suite's valgrind run, the
+// registry store that stays open at exit is noted as possibly lost, which is no error there.
+std::string withoutValgrindNotes(const std::string& err) {
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("==", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
 // The tour visits every module and ends cleanly; what it wrote (a directory under the
 // temporary one, a registry key) is gone again. Here the temporary directory and the user's
 // data directory are the test's own.
@@ -510,7 +520,7 @@ TEST_F(Scratch, TourVisitsEveryModuleAndCleansUp) {
     scratch_.setEnv("XDG_DATA_HOME", (dir_ / "data").string());
     lisptest::Run r = lisphost({"--strict", LISP_EXAMPLES_DIR "/tour.lsp"}, "", dir_.string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutValgrindNotes(r.err), "");
     EXPECT_EQ(r.out.find("; error"), std::string::npos) << r.out;
     const std::string lines[] = {
         "*MODULES*: " + modules,
