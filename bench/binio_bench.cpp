@@ -4,8 +4,8 @@
 // (goal <= 1.1).
 #include "bench/support.h"
 #include "host/codes.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/reader.h"
 
 #include <benchmark/benchmark.h>
 

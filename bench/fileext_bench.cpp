@@ -7,8 +7,8 @@
 // 100,000 (goal <= 2.5), plug-in / bare readdir+fstatat at 100,000 (goal <= 1) and plug-in
 // 100,000 / 10,000 (goal <= 12).
 #include "bench/support.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/reader.h"
 #include "platform/win32.h"
 
 #include <benchmark/benchmark.h>

@@ -5,9 +5,9 @@
 // (binio-ftell on an open handle, the reader excluded) beside a bare lseek system call. The
 // value model alone, the same list made from C++ without the evaluator, for information.
 #include "bench/support.h"
-#include "lisphost/eval.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/reader.h"
 
 #include <benchmark/benchmark.h>
 

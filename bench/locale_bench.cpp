@@ -4,8 +4,8 @@
 // host (item query, runtime locale switched to the user's and back, answer) beside a
 // binio-ftell call, so that the cost of the switch shows. The user's locale is de_DE.UTF-8.
 #include "bench/support.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/reader.h"
 #include "locale/names.h"
 
 #include <benchmark/benchmark.h>

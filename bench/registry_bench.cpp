@@ -6,8 +6,8 @@
 // printed (goal <= 1.5): the times are those of the disk's flushes, which other programs'
 // writes slow down now and then.
 #include "bench/support.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/reader.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 // loaded.
 #pragma once
 
-#include "lisphost/host.h"
+#include "lisphost/apps/host.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,11 @@
 //
 // The deliverable works in a scratch directory of its own: drives C: and D:, the Windows
 // directory and the data home lie there, standard input and output are /dev/null.
-#include "lisphost/eval.h"
-#include "lisphost/host_state.h"
-#include "lisphost/printer.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/state.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
+#include "lisphost/lang/screen.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -171,7 +172,7 @@ struct Input {
 }
 
 lisphost::CallResult invokeQuietly(const std::string& name, const lisp::Value& args) {
-    lisphost::ScreenCapture screen;
+    lisp::ScreenCapture screen;
     lisp::beginExpression();
     return lisphost::invoke(name, args);
 }
@@ -207,7 +208,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
     (void)argv;
     std::string error;
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         app = lisphost::loadApp(file.string(), &error);
     }
     if (!app) {

@@ -1,8 +1,8 @@
 // The reader and the printer: every value read prints in prin1 form as text that reads back
 // to the same printed form, and text cut after a line end reads in pieces as it reads whole
 // (the command line gives the reader one line at a time).
-#include "lisphost/printer.h"
-#include "lisphost/reader.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // protocol (several readers or one writer, erased entities only on request), run-time
 // classes, and the host's own functions keeping to the same protocol.
 #include "host/acdb.h"
-#include "lisphost/drawing.h"
+#include "lisphost/drawing/drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 #include "tests/support/plugin.h"
 
 #include "host/acdb.h"
-#include "lisphost/eval.h"
-#include "lisphost/drawing.h"
+#include "lisphost/drawing/drawing.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/screen.h"
 
 #include <array>
 #include <cmath>
@@ -43,7 +44,7 @@ class Massprop : public orbtest::PluginTest {
 
     // (orb-massprop e ...) with further arguments as Lisp text.
     orbtest::Reply massprop(const Value& e, const std::string& rest = "") {
-        lisphost::ScreenCapture screen;
+        lisp::ScreenCapture screen;
         lisphost::CallResult r =
             lisphost::invoke("orb-massprop", lisp::cons(e, lisp::readAll(rest)));
         return orbtest::Reply{r.answer, r.hasValue, r.value, screen.take(), r.resultType};
@@ -338,7 +339,7 @@ TEST_P(Calls, FailuresAndVoidResults) {
         lisp::ListBuilder args;
         for (const Value& v : c.args)
             args.add(v);
-        lisphost::ScreenCapture screen;
+        lisp::ScreenCapture screen;
         lisphost::CallResult r = lisphost::invoke("orb-massprop", args.take());
         EXPECT_EQ(r.answer, c.ok ? 0 : kRetError) << c.name;
         EXPECT_FALSE(r.hasValue) << c.name;

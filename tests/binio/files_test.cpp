@@ -1,4 +1,5 @@
 // Handles, modes, closing, seeking, and the module's load and unload steps.
+#include "lisphost/lang/screen.h"
 #include "tests/binio/binio_fixture.h"
 
 #include <fcntl.h>
@@ -255,7 +256,7 @@ TEST_P(Files, UnloadClosesEveryFileBinioOpened) {
     int d = open("h", "a");
     EXPECT_EQ(openedUnder(dir()), 3);
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::sendMessage(app, kUnloadDwgMsg);
         EXPECT_EQ(openedUnder(dir()), 0);
         lisphost::sendMessage(app, kLoadDwgMsg);
@@ -271,7 +272,7 @@ TEST_P(Files, LoadStepClosesNothing) {
     writeFile("f", ten);
     int h = open("f", "r");
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::sendMessage(app, kLoadDwgMsg);
     }
     call("binio-fcloseall");

@@ -1,5 +1,6 @@
 // A real and the two 32-bit halves of its bits: both ways exact, and the same bytes in a
 // file as binio-fputreal writes.
+#include "lisphost/lang/screen.h"
 #include "tests/binio/binio_fixture.h"
 
 #include <bit>
@@ -22,7 +23,7 @@ lisp::Value list(lisp::Value a, lisp::Value b) {
 }
 
 orbtest::Reply invoke(const std::string& name, const lisp::Value& args) {
-    lisphost::ScreenCapture screen;
+    lisp::ScreenCapture screen;
     lisphost::CallResult r = lisphost::invoke(name, args);
     return orbtest::Reply{r.answer, r.hasValue, r.value, screen.take()};
 }

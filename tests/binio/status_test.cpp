@@ -4,9 +4,9 @@
 // or the character stream ends a bad handle normally, RSERR elsewhere.
 #include "args/args.h"
 #include "binio/binio.h"
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 #include "platform/crt.h"
 #include "platform/sys.h"
 #include "tests/support/probe.h"

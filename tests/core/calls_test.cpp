@@ -2,9 +2,11 @@
 // handler directly, with its status deciding the outcome; a function without one through
 // the invoke message. The probe application defines one function of each kind.
 #include "host/ads.h"
-#include "lisphost/eval.h"
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/screen.h"
+#include "lisphost/lang/toplevel.h"
 #include "tests/support/probe.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ struct Calls : orbtest::ProbeTest {
     }
     // Runs a top-level expression as the command line does; answers the text screen.
     static std::string top(const std::string& text) {
-        lisphost::ScreenCapture screen;
+        lisp::ScreenCapture screen;
         lisp::beginExpression();
         lisp::runText(text, true);
         return screen.take();
@@ -100,7 +102,7 @@ TEST_F(Calls, UndefinedFunctionIsNotCalled) {
     top("(setq kept probe)");
     EXPECT_EQ(top("(kept)"), "T\n");
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::sendMessage(app, AcRx::kUnloadDwgMsg);
     }
     EXPECT_EQ(top("(kept)"), "; error: no function definition: PROBE\n");

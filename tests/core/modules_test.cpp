@@ -3,6 +3,7 @@
 // information it carries.
 #include "host/ads.h"
 #include "host/codes.h"
+#include "lisphost/lang/screen.h"
 #include "tests/support/plugin.h"
 
 #include <dlfcn.h>
@@ -25,7 +26,7 @@ void setSymbolFromText(const char* name, const char* text) {
 }
 
 int send(lisphost::App* app, int message) {
-    lisphost::ScreenCapture quiet;
+    lisp::ScreenCapture quiet;
     return lisphost::sendMessage(app, message);
 }
 
@@ -201,7 +202,7 @@ TEST_P(Deliverable, ARefusedDefinitionFailsTheLoad) {
     EXPECT_EQ(functionOf("binio-version")->app, rival);
     EXPECT_EQ(functionOf("binio-fopen"), nullptr);
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::unloadApp(rival);
     }
     // Once the name is free again, a load defines everything.
@@ -285,7 +286,7 @@ TEST_P(Deliverable, InvokeMessageDispatchesByCode) {
         cases.push_back({68, "", kRetError, "<void>",
                          "** Failure: ORBEL: Received nonexistent function code.\n"});
     for (const MessageCase& c : cases) {
-        lisphost::ScreenCapture screen;
+        lisp::ScreenCapture screen;
         lisphost::CallResult r = lisphost::sendInvoke(app, c.code, lisp::readAll(c.args));
         EXPECT_EQ(r.answer, c.answer) << c.code;
         EXPECT_EQ(r.hasValue ? lisp::prin1(r.value) : "<void>", c.value) << c.code;
@@ -297,7 +298,7 @@ TEST_P(Deliverable, FunctionKeptAfterItsApplicationWentIsNotCalled) {
     lisp::Value kept = lisp::symbolValue("binio-version");
     ASSERT_TRUE(lisp::is(kept, lisp::Kind::Exrxsubr));
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::unloadApp(app);
     }
     app = nullptr;

@@ -1,7 +1,7 @@
 // The program: options, the deliverable it loads, echo and exit status, plug-in calls that
 // fail, Ctrl-C during a call, unloading at exit, and a terminal session under tmux.
 #include "host/codes.h"
-#include "lisphost/layout.h"
+#include "lisphost/apps/layout.h"
 #include "tests/lisp/run.h"
 #include "tests/support/scratch.h"
 

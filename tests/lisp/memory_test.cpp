@@ -1,10 +1,10 @@
 // The host's memory: the Lisp cells come back when the last value that holds them goes, and
 // the account of records and texts stays exact with records and texts reused from pools, so
 // that the accounting guard of every fixture still finds a leak.
-#include "lisphost/eval.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
-#include "lisphost/records.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/apps/records.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/reader.h"
 #include "tests/support/accounting.h"
 
 #include <gtest/gtest-spi.h>

@@ -1,8 +1,8 @@
 // The reader and the printer through one table: the text read, its prin1 form and, where
 // strings make them differ, its princ form.
-#include "lisphost/eval.h"
-#include "lisphost/printer.h"
-#include "lisphost/reader.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 
 #include <gtest/gtest.h>
 

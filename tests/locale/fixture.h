@@ -3,8 +3,8 @@
 #pragma once
 
 #include "args/args.h"
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/printer.h"
 #include "tests/support/probe.h"
 
 #include <gtest/gtest.h>

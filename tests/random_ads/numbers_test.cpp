@@ -4,8 +4,8 @@
 // can seed the generator the handler draws from and hand it a bound that arrives as RTLONG
 // whatever its value; the deliverables are loaded as the host loads them.
 #include "host/ads.h"
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/printer.h"
 #include "platform/crt.h"
 #include "random_ads/random.h"
 #include "tests/support/plugin.h"

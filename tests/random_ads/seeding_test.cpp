@@ -2,8 +2,9 @@
 // a process of its own, as the first draw of the process is what is under test; and each
 // deliverable, which seeds again when it is loaded anew.
 #include "host/ads.h"
-#include "lisphost/host.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/reader.h"
+#include "lisphost/lang/screen.h"
 #include "platform/crt.h"
 #include "platform/sys.h"
 #include "tests/support/accounting.h"
@@ -58,7 +59,7 @@ TEST(Seeding, FirstCallSeedsFromTheClockAndNoLaterOne) {
     std::string error;
     lisphost::App* app;
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         app = lisphost::attachApp("ORBEL15.ARX", entry, 15, &error);
     }
     ASSERT_NE(app, nullptr) << error;
@@ -73,14 +74,14 @@ TEST(Seeding, FirstCallSeedsFromTheClockAndNoLaterOne) {
     clockSeconds = 1766390401;
     EXPECT_EQ(draws(3), std::vector<int>(expected.begin() + 3, expected.begin() + 6));
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         EXPECT_EQ(lisphost::sendMessage(app, AcRx::kUnloadDwgMsg), AcRx::kRetOK);
         EXPECT_EQ(lisphost::sendMessage(app, AcRx::kLoadDwgMsg), AcRx::kRetOK);
     }
     EXPECT_EQ(draws(3), std::vector<int>(expected.begin() + 6, expected.end()));
 
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::unloadApp(app);
     }
     sys::restoreAll();
@@ -103,7 +104,7 @@ TEST_P(Reloading, LoadedAnewItSeedsAgain) {
     const std::vector<int> expected = sequence(1766397600, 4);
     EXPECT_EQ(draws(4), expected);
     {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::unloadApp(app);
         std::string error;
         app = lisphost::loadApp(orbtest::deliverable(release()), &error);

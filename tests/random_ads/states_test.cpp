@@ -1,7 +1,8 @@
 // orb-%random-state-p and orb-%make-random-state through each deliverable, and the sys-rand
 // calls of the README through the lisphost program as a user types them.
 #include "host/ads.h"
-#include "lisphost/host.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/screen.h"
 #include "random_ads/random.h"
 #include "tests/lisp/run.h"
 #include "tests/support/plugin.h"
@@ -76,7 +77,7 @@ TEST_P(RandomState, MakingOneAlertsOnceAndAlwaysFails) {
     };
     for (const Step& s : steps) {
         if (s.reloadFirst) {
-            lisphost::ScreenCapture quiet;
+            lisp::ScreenCapture quiet;
             EXPECT_EQ(lisphost::sendMessage(app, AcRx::kUnloadDwgMsg), AcRx::kRetOK);
             EXPECT_EQ(lisphost::sendMessage(app, AcRx::kLoadDwgMsg), AcRx::kRetOK);
         }

@@ -1,7 +1,7 @@
 #include "tests/registry/fixture.h"
 
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/printer.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>

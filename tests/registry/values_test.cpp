@@ -3,8 +3,8 @@
 // failures and their reports.
 #include "args/args.h"
 #include "binio/binio.h"
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/printer.h"
 #include "platform/settings.h"
 #include "registry/registry.h"
 #include "tests/registry/fixture.h"

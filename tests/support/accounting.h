@@ -3,7 +3,7 @@
 // fixture that loads or attaches an application.
 #pragma once
 
-#include "lisphost/host.h"
+#include "lisphost/apps/host.h"
 
 namespace orbtest {
 

@@ -1,4 +1,5 @@
 #include "tests/support/plugin.h"
+#include "lisphost/lang/screen.h"
 
 namespace orbtest {
 
@@ -7,7 +8,7 @@ std::string deliverable(int release) {
 }
 
 Reply call(const std::string& name, const std::string& args) {
-    lisphost::ScreenCapture screen;
+    lisp::ScreenCapture screen;
     lisphost::CallResult r = lisphost::invoke(name, lisp::readAll(args));
     return Reply{r.answer, r.hasValue, r.value, screen.take(), r.resultType, r.status};
 }
@@ -19,14 +20,14 @@ std::string orbErrno() {
 void PluginTest::SetUp() {
     accounting_.begin();
     std::string error;
-    lisphost::ScreenCapture quiet;
+    lisp::ScreenCapture quiet;
     app = lisphost::loadApp(deliverable(release()), &error);
     ASSERT_NE(app, nullptr) << error;
 }
 
 void PluginTest::TearDown() {
     if (app) {
-        lisphost::ScreenCapture quiet;
+        lisp::ScreenCapture quiet;
         lisphost::unloadApp(app);
     }
     lisp::setSymbolValue("*ORB-ERRNO*", nullptr);

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "host/codes.h"
-#include "lisphost/host.h"
-#include "lisphost/printer.h"
-#include "lisphost/reader.h"
+#include "lisphost/apps/host.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 #include "tests/support/accounting.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "tests/support/probe.h"
 
 #include "host/ads.h"
-#include "lisphost/reader.h"
+#include "lisphost/lang/reader.h"
+#include "lisphost/lang/screen.h"
 
 namespace orbtest {
 namespace {
@@ -43,7 +44,7 @@ void setProbeBody(std::function<int()> handler) {
 
 ProbeRun runProbe(std::function<int()> handler, const std::string& args) {
     setProbeBody(std::move(handler));
-    lisphost::ScreenCapture screen;
+    lisp::ScreenCapture screen;
     lisphost::CallResult r = lisphost::invoke("probe", lisp::readAll(args));
     return ProbeRun{r.status, r, screen.take()};
 }

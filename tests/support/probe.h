@@ -5,7 +5,7 @@
 // RSERR, RTCAN and RTERROR alike into kRetError.
 #pragma once
 
-#include "lisphost/host.h"
+#include "lisphost/apps/host.h"
 #include "tests/support/accounting.h"
 
 #include <gtest/gtest.h>

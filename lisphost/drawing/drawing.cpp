@@ -1,0 +1,295 @@
+// The drawing: entities in drawing order, named by numbers that never repeat within a run,
+// and changed by the host only through the same opening protocol that applications follow.
+#include "lisphost/drawing/drawing.h"
+
+#include <algorithm>
+#include <numbers>
+#include <optional>
+
+namespace lisphost::drawing {
+namespace {
+
+using lisp::ListBuilder;
+using lisp::Value;
+
+// Entity names step like the addresses they are in the host; the first one is arbitrary.
+constexpr std::uint64_t firstName = 0x7ff40000, nameStep = 0x10;
+
+struct Store {
+    std::vector<std::unique_ptr<AcDbStub>> stubs; // the current drawing, in drawing order
+    std::uint64_t base = firstName;               // the name of its first entity
+    std::uint64_t next = firstName;
+    // Records of earlier drawings stay, empty, so that an id kept from one names nothing.
+    std::vector<std::unique_ptr<AcDbStub>> gone;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+AcDbStub* find(std::uint64_t ename) {
+    Store& s = store();
+    if (ename < s.base || (ename - s.base) % nameStep) return nullptr;
+    std::uint64_t i = (ename - s.base) / nameStep;
+    return i < s.stubs.size() ? s.stubs[i].get() : nullptr;
+}
+
+Value point(int code, const Vec& p) {
+    ListBuilder out;
+    out.add(lisp::makeReal(p.x() + 0.0));
+    out.add(lisp::makeReal(p.y() + 0.0));
+    out.add(lisp::makeReal(p.z() + 0.0));
+    return lisp::cons(lisp::makeInt(code), out.take());
+}
+
+Value real(int code, double v) {
+    return lisp::cons(lisp::makeInt(code), lisp::makeReal(v));
+}
+
+class Line final : public AcDbEntity, public Shape {
+  public:
+    Line(const Vec& from, const Vec& to) : from_(from), to_(to) {}
+    static AcRxClass* desc() {
+        static AcRxClass cls("AcDbLine", AcDbEntity::desc());
+        return &cls;
+    }
+    AcRxClass* isA() const override { return desc(); }
+    const char* typeName() const override { return "LINE"; }
+    void addGroups(ListBuilder& out) const override {
+        out.add(point(10, from_));
+        out.add(point(11, to_));
+    }
+    void transform(const Motion& m, double) override {
+        from_ = m.apply(from_);
+        to_ = m.apply(to_);
+    }
+
+  private:
+    Vec from_, to_;
+};
+
+class Circle final : public AcDbEntity, public Shape {
+  public:
+    Circle(const Vec& center, double radius) : center_(center), radius_(radius) {}
+    static AcRxClass* desc() {
+        static AcRxClass cls("AcDbCircle", AcDbEntity::desc());
+        return &cls;
+    }
+    AcRxClass* isA() const override { return desc(); }
+    const char* typeName() const override { return "CIRCLE"; }
+    void addGroups(ListBuilder& out) const override {
+        out.add(point(10, center_));
+        out.add(real(40, radius_));
+    }
+    // Turns about z keep the circle in its plane.
+    void transform(const Motion& m, double) override { center_ = m.apply(center_); }
+
+  private:
+    Vec center_;
+    double radius_;
+};
+
+class Solid final : public AcDb3dSolid, public Shape {
+  public:
+    explicit Solid(std::optional<solids::Body> body) : body_(std::move(body)) {}
+    const char* typeName() const override { return "3DSOLID"; }
+
+    // Corners for a box or wedge (with the turn about z, in radians, which they need to be
+    // rebuilt), centers of a base and a top, and the radii.
+    void addGroups(ListBuilder& out) const override {
+        if (!body_) return;
+        const solids::Body& b = *body_;
+        const Motion& m = b.place;
+        switch (b.kind) {
+        case solids::Kind::Box:
+        case solids::Kind::Wedge:
+            out.add(point(10, m.apply(Vec::Zero())));
+            out.add(point(11, m.apply(Vec(b.a, b.b, b.c))));
+            out.add(real(50, b.turned * std::numbers::pi / 180));
+            break;
+        case solids::Kind::Sphere:
+            out.add(point(10, m.shift));
+            out.add(real(40, b.a));
+            break;
+        case solids::Kind::Cylinder:
+        case solids::Kind::Cone:
+            out.add(point(10, m.apply(Vec::Zero())));
+            out.add(point(11, m.apply(Vec(0, 0, b.c))));
+            out.add(real(40, b.a));
+            break;
+        case solids::Kind::Torus:
+            out.add(point(10, m.shift));
+            out.add(real(40, b.a));
+            out.add(real(41, b.b));
+            break;
+        }
+    }
+    void transform(const Motion& m, double degrees) override {
+        if (body_) solids::move(*body_, m, degrees);
+    }
+
+    Acad::ErrorStatus getMassProp(double& volume, AcGePoint3d& centroid, double momInertia[3],
+                                  double prodInertia[3], double prinMoments[3],
+                                  AcGeVector3d prinAxes[3], double radiiGyration[3],
+                                  AcDbExtents& extents) const override {
+        if (!body_) return Acad::eNotApplicable;
+        solids::MassProps p = solids::massProps(*body_);
+        volume = p.volume;
+        centroid = AcGePoint3d(p.centroid.x(), p.centroid.y(), p.centroid.z());
+        for (int i = 0; i < 3; ++i) {
+            momInertia[i] = p.moments[i];
+            prodInertia[i] = p.products[i];
+            prinMoments[i] = p.principalMoments[i];
+            const Vec axis = p.principalAxes.col(i);
+            prinAxes[i] = AcGeVector3d(axis.x(), axis.y(), axis.z());
+            radiiGyration[i] = p.radii[i];
+        }
+        extents = AcDbExtents(AcGePoint3d(p.low.x(), p.low.y(), p.low.z()),
+                              AcGePoint3d(p.high.x(), p.high.y(), p.high.z()));
+        return Acad::eOk;
+    }
+
+  private:
+    std::optional<solids::Body> body_;
+};
+
+template <class E> std::uint64_t add(std::unique_ptr<E> entity) {
+    Store& s = store();
+    auto stub = std::make_unique<AcDbStub>();
+    stub->shape = entity.get();
+    stub->object = std::move(entity);
+    stub->ename = s.next;
+    s.next += nameStep;
+    stub->attach();
+    s.stubs.push_back(std::move(stub));
+    return s.stubs.back()->ename;
+}
+
+// Opened for the host's own use, and closed when done with.
+class Opened {
+  public:
+    Opened(std::uint64_t ename, AcDb::OpenMode mode, bool openErased) {
+        AcDbStub* stub = find(ename);
+        if (stub) acdbOpenAcDbEntity(entity_, AcDbObjectId(stub), mode, openErased);
+        if (entity_) stub_ = stub;
+    }
+    ~Opened() {
+        if (entity_) entity_->close();
+    }
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+    explicit operator bool() const { return entity_ != nullptr; }
+    AcDbStub& stub() const { return *stub_; }
+
+  private:
+    AcDbEntity* entity_ = nullptr;
+    AcDbStub* stub_ = nullptr;
+};
+
+} // namespace
+
+std::uint64_t addLine(const Vec& from, const Vec& to) {
+    return add(std::make_unique<Line>(from, to));
+}
+
+std::uint64_t addCircle(const Vec& center, double radius) {
+    return add(std::make_unique<Circle>(center, radius));
+}
+
+std::uint64_t addSolid(const solids::Body& body) {
+    return add(std::make_unique<Solid>(body));
+}
+
+std::uint64_t addEmptySolid() {
+    return add(std::make_unique<Solid>(std::nullopt));
+}
+
+std::uint64_t firstEntity() {
+    for (const auto& stub : store().stubs)
+        if (!stub->erased) return stub->ename;
+    return 0;
+}
+
+std::uint64_t nextEntity(std::uint64_t ename) {
+    const auto& stubs = store().stubs;
+    AcDbStub* from = find(ename);
+    if (!from) return 0;
+    auto i = static_cast<std::size_t>((ename - store().base) / nameStep) + 1;
+    for (; i < stubs.size(); ++i)
+        if (!stubs[i]->erased) return stubs[i]->ename;
+    return 0;
+}
+
+std::uint64_t lastEntity() {
+    const auto& stubs = store().stubs;
+    for (auto it = stubs.rbegin(); it != stubs.rend(); ++it)
+        if (!(*it)->erased) return (*it)->ename;
+    return 0;
+}
+
+std::vector<std::uint64_t> allEntities() {
+    std::vector<std::uint64_t> names;
+    for (const auto& stub : store().stubs)
+        if (!stub->erased) names.push_back(stub->ename);
+    return names;
+}
+
+bool contains(std::uint64_t ename) {
+    return find(ename) != nullptr;
+}
+
+bool isErased(std::uint64_t ename) {
+    AcDbStub* stub = find(ename);
+    return stub && stub->erased;
+}
+
+AcDbObjectId objectIdOf(std::uint64_t ename) {
+    return AcDbObjectId(find(ename));
+}
+
+Value entityGroups(std::uint64_t ename) {
+    Opened e(ename, AcDb::kForRead, false);
+    if (!e) return nullptr;
+    ListBuilder out;
+    out.add(lisp::cons(lisp::makeInt(-1), lisp::makeEname(ename)));
+    out.add(lisp::cons(lisp::makeInt(0), lisp::makeStr(e.stub().shape->typeName())));
+    out.add(lisp::cons(lisp::makeInt(8), lisp::makeStr("0")));
+    e.stub().shape->addGroups(out);
+    return out.take();
+}
+
+bool toggleErased(std::uint64_t ename) {
+    Opened e(ename, AcDb::kForWrite, true);
+    if (!e) return false;
+    e.stub().erased = !e.stub().erased;
+    return true;
+}
+
+bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
+    std::vector<std::uint64_t> distinct;
+    for (std::uint64_t ename : enames)
+        if (std::find(distinct.begin(), distinct.end(), ename) == distinct.end())
+            distinct.push_back(ename);
+    std::vector<std::unique_ptr<Opened>> opened;
+    for (std::uint64_t ename : distinct) {
+        opened.push_back(std::make_unique<Opened>(ename, AcDb::kForWrite, false));
+        if (!*opened.back()) return false;
+    }
+    for (const auto& e : opened)
+        e->stub().shape->transform(m, degrees);
+    return true;
+}
+
+void clear() {
+    Store& s = store();
+    for (auto& stub : s.stubs) {
+        stub->object.reset();
+        stub->shape = nullptr;
+        s.gone.push_back(std::move(stub));
+    }
+    s.stubs.clear();
+    s.base = s.next;
+}
+
+} // namespace lisphost::drawing

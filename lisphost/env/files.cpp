@@ -1,0 +1,328 @@
+// Files: text files as FILE values, findfile, and the vl-file and vl-filename functions.
+#include "lisphost/env/files.h"
+#include "lisphost/env/input.h"
+#include "lisphost/lang/builtins.h"
+#include "lisphost/lang/printer.h"
+
+#include "lisphost/env/env.h"
+#include "lisphost/lang/screen.h"
+#include "lisphost/os/system.h"
+
+#include "platform/win32.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace lisp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Text files ----------------------------------------------------------------------------
+
+// A file opened by open, in the runtime's text mode: CR LF on disk is a line feed in Lisp.
+struct FileValue final : Object {
+    std::FILE* file;
+    explicit FileValue(std::FILE* f) : Object(Kind::Other), file(f) {}
+    ~FileValue() override {
+        if (file) std::fclose(file);
+    }
+    std::string typeName() const override { return "FILE"; }
+    std::string printed() const override {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "#<FILE @%016llx>",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+        return buf;
+    }
+};
+
+// The open file of a FILE argument.
+std::FILE* openFileArg(const Value& v) {
+    auto* f = is(v, Kind::Other) ? dynamic_cast<FileValue*>(v.get()) : nullptr;
+    if (!f || !f->file) badType("streamp", v);
+    return f->file;
+}
+
+// One character in text mode; EOF at the end.
+int readChar(std::FILE* f) {
+    int c = std::fgetc(f);
+    if (c == '\r') {
+        int next = std::fgetc(f);
+        if (next == '\n') return '\n';
+        if (next != EOF) std::ungetc(next, f);
+    }
+    return c;
+}
+
+Value open_(Args a) {
+    std::string name = stringArg(a[0]);
+    const std::string& mode = stringArg(a[1]);
+    if (mode != "r" && mode != "w" && mode != "a") badValue("open mode", a[1]);
+    std::string native = nativeName(name);
+    if (isDirectory(native)) return nullptr;
+    std::FILE* f = std::fopen(native.c_str(), mode == "r" ? "rb" : mode == "w" ? "wb" : "ab");
+    if (!f) return nullptr;
+    return make<FileValue>(f);
+}
+
+Value close_(Args a) {
+    std::FILE* f = openFileArg(a[0]);
+    static_cast<FileValue&>(*a[0]).file = nullptr;
+    std::fclose(f);
+    return nullptr;
+}
+
+// What read-char takes from the keyboard: the rest of the line last typed, its line end
+// included.
+std::string& keyboardBuffer() {
+    static std::string buffer;
+    return buffer;
+}
+
+Value read_line(Args a) {
+    if (a.empty() || !a[0]) {
+        std::string& pending = keyboardBuffer();
+        if (!pending.empty()) {
+            std::string line = pending.substr(0, pending.find('\n'));
+            pending.clear();
+            return makeStr(line);
+        }
+        std::optional<std::string> line = readInputLine("");
+        if (!line) checkBreak();
+        return line ? makeStr(*line) : nullptr;
+    }
+    std::FILE* f = openFileArg(a[0]);
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = readChar(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    return any ? makeStr(std::move(line)) : nullptr;
+}
+
+Value read_char(Args a) {
+    if (a.empty() || !a[0]) {
+        std::string& pending = keyboardBuffer();
+        if (pending.empty()) {
+            std::optional<std::string> line = readInputLine("");
+            if (!line) return nullptr;
+            pending = *line + "\n";
+        }
+        auto c = static_cast<unsigned char>(pending.front());
+        pending.erase(0, 1);
+        return makeInt(c);
+    }
+    int c = readChar(openFileArg(a[0]));
+    return c == EOF ? nullptr : makeInt(c);
+}
+
+Value write_line(Args a) {
+    const std::string& text = stringArg(a[0]);
+    writeText(a.size() > 1 ? a[1] : nullptr, text + "\n");
+    return a[0];
+}
+
+Value write_char(Args a) {
+    std::int32_t code = intArg(a[0]);
+    writeText(a.size() > 1 ? a[1] : nullptr, std::string(1, static_cast<char>(code & 0xff)));
+    return a[0];
+}
+
+// ---- Names --------------------------------------------------------------------------------
+
+std::size_t leafStart(const std::string& name) {
+    std::size_t sep = name.find_last_of("\\/");
+    if (sep != std::string::npos) return sep + 1;
+    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+}
+
+// The extension's dot within the leaf, or npos; a leading dot starts no extension.
+std::size_t extensionDot(const std::string& name) {
+    std::size_t leaf = leafStart(name);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot <= leaf ? std::string::npos : dot;
+}
+
+Value vl_filename_base(Args a) {
+    const std::string& name = stringArg(a[0]);
+    std::size_t leaf = leafStart(name), dot = extensionDot(name);
+    return makeStr(name.substr(leaf, dot == std::string::npos ? std::string::npos : dot - leaf));
+}
+
+Value vl_filename_directory(Args a) {
+    const std::string& name = stringArg(a[0]);
+    std::size_t leaf = leafStart(name);
+    std::string dir = name.substr(0, leaf);
+    // The separator before the leaf goes, unless it is a root's only one.
+    if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/') && dir.size() > 1 &&
+        !(dir.size() == 3 && dir[1] == ':'))
+        dir.pop_back();
+    return makeStr(dir);
+}
+
+Value vl_filename_extension(Args a) {
+    const std::string& name = stringArg(a[0]);
+    std::size_t dot = extensionDot(name);
+    return dot == std::string::npos ? nullptr : makeStr(name.substr(dot));
+}
+
+// A name no file has yet: up to five characters of the pattern's base and three digits,
+// with the pattern's extension or the one given.
+Value vl_filename_mktemp(Args a) {
+    std::string pattern = a.size() > 0 && a[0] ? stringArg(a[0]) : "$VL~~";
+    std::string dir = a.size() > 1 && a[1] ? stringArg(a[1]) : "";
+    std::string ext = a.size() > 2 && a[2] ? stringArg(a[2]) : "";
+    std::size_t leaf = leafStart(pattern), dot = extensionDot(pattern);
+    if (dir.empty() && leaf > 0) dir = pattern.substr(0, leaf);
+    if (dir.empty()) dir = tempPrefix();
+    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    if (ext.empty() && dot != std::string::npos) ext = pattern.substr(dot);
+    if (!ext.empty() && ext[0] != '.') ext = std::string(".") + ext;
+    std::string base =
+        pattern.substr(leaf, dot == std::string::npos ? std::string::npos : dot - leaf);
+    if (base.size() > 5) base.resize(5);
+    static int counter = 0;
+    for (int tries = 0; tries < 999; ++tries) {
+        counter = counter % 999 + 1;
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%03d", counter);
+        std::string candidate = dir + base + digits + ext;
+        if (!pathExists(nativeName(candidate))) return makeStr(windowsName(nativeName(candidate)));
+    }
+    return nullptr;
+}
+
+// ---- Files and directories -----------------------------------------------------------------
+
+Value vl_file_size(Args a) {
+    std::string native = nativeName(stringArg(a[0]));
+    if (isDirectory(native)) return makeInt(0);
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(native, ec);
+    if (ec) return nullptr;
+    if (size > 2147483647u) return makeReal(static_cast<double>(size));
+    return makeInt(static_cast<std::int32_t>(size));
+}
+
+Value vl_file_delete(Args a) {
+    std::string native = nativeName(stringArg(a[0]));
+    if (!isFile(native)) return nullptr;
+    std::error_code ec;
+    return boolValue(fs::remove(native, ec) && !ec);
+}
+
+// Never over a file that exists, as on Windows.
+Value vl_file_rename(Args a) {
+    std::string from = nativeName(stringArg(a[0])), to = nativeName(stringArg(a[1]));
+    if (!pathExists(from) || pathExists(to)) return nullptr;
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return boolValue(!ec);
+}
+
+// Answers the bytes copied; onto an existing file only when appending.
+Value vl_file_copy(Args a) {
+    std::string from = nativeName(stringArg(a[0])), to = nativeName(stringArg(a[1]));
+    bool append = a.size() > 2 && a[2];
+    if (!isFile(from) || isDirectory(to) || (!append && pathExists(to))) return nullptr;
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    if (!in || !out) return nullptr;
+    std::streamoff copied = 0;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        out.write(buf, in.gcount());
+        copied += in.gcount();
+    }
+    out.close();
+    if (!out) return nullptr;
+    return makeInt(static_cast<std::int32_t>(copied));
+}
+
+Value vl_file_directory_p(Args a) {
+    return boolValue(isDirectory(nativeName(stringArg(a[0]))));
+}
+
+Value vl_mkdir(Args a) {
+    std::string native = nativeName(stringArg(a[0]));
+    std::error_code ec;
+    return boolValue(fs::create_directory(native, ec) && !ec);
+}
+
+// Names in a directory that match a pattern, as the file search delivers them: directories
+// only (-1), files only (1), or both (0, the default).
+Value vl_directory_files(Args a) {
+    std::string dir = a.size() > 0 && a[0] ? stringArg(a[0]) : ".";
+    std::string pattern = a.size() > 1 && a[1] ? stringArg(a[1]) : "*.*";
+    std::int32_t which = a.size() > 2 && a[2] ? intArg(a[2]) : 0;
+    std::string search = windowsName(fs::absolute(nativeName(dir)).lexically_normal().string());
+    if (search.empty() || (search.back() != '\\' && search.back() != '/')) search += '\\';
+    search += pattern;
+    win32::WIN32_FIND_DATAA data{};
+    win32::HANDLE h = win32::FindFirstFileA(search.c_str(), &data);
+    if (h == win32::INVALID_HANDLE_VALUE) return nullptr;
+    ListBuilder names;
+    do {
+        bool directory = data.dwFileAttributes & win32::FILE_ATTRIBUTE_DIRECTORY;
+        if ((which < 0 && !directory) || (which > 0 && directory)) continue;
+        names.add(makeStr(data.cFileName));
+    } while (win32::FindNextFileA(h, &data));
+    win32::FindClose(h);
+    return names.take();
+}
+
+Value findfile(Args a) {
+    std::optional<std::string> found = findOnSupportPath(stringArg(a[0]));
+    if (!found) return nullptr;
+    return makeStr(windowsName(fs::absolute(*found).lexically_normal().string()));
+}
+
+constexpr SubrDef subrs[] = {
+    {"open", open_, 2, 2},
+    {"close", close_, 1, 1},
+    {"read-line", read_line, 0, 1},
+    {"read-char", read_char, 0, 1},
+    {"write-line", write_line, 1, 2},
+    {"write-char", write_char, 1, 2},
+    {"findfile", findfile, 1, 1},
+    {"vl-filename-base", vl_filename_base, 1, 1},
+    {"vl-filename-directory", vl_filename_directory, 1, 1},
+    {"vl-filename-extension", vl_filename_extension, 1, 1},
+    {"vl-filename-mktemp", vl_filename_mktemp, 0, 3},
+    {"vl-file-size", vl_file_size, 1, 1},
+    {"vl-file-delete", vl_file_delete, 1, 1},
+    {"vl-file-rename", vl_file_rename, 2, 2},
+    {"vl-file-copy", vl_file_copy, 2, 3},
+    {"vl-file-directory-p", vl_file_directory_p, 1, 1},
+    {"vl-directory-files", vl_directory_files, 0, 3},
+    {"vl-mkdir", vl_mkdir, 1, 1},
+};
+
+} // namespace
+
+void writeText(const Value& file, std::string_view text) {
+    if (!file) {
+        lisp::screenWrite(text);
+        return;
+    }
+    std::FILE* f = openFileArg(file);
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    std::fwrite(out.data(), 1, out.size(), f);
+}
+
+void defineFileBuiltins() {
+    defineSubrs(subrs);
+}
+
+} // namespace lisp

@@ -1,0 +1,50 @@
+// The one list of the libraries that lisphost's interpreter opens, and the language's hooks
+// set to what the host gives: the text screen's device, the stack's size and the break flag
+// that applications read.
+#include "lisphost/apps/host.h"
+#include "lisphost/drawing/drawing.h"
+#include "lisphost/env/env.h"
+#include "lisphost/lang/builtins.h"
+#include "lisphost/lang/screen.h"
+#include "lisphost/os/system.h"
+
+namespace lisp {
+namespace {
+
+using Opener = void (*)();
+
+constexpr Opener libraries[] = {
+    // The language.
+    defineControlBuiltins,
+    defineListBuiltins,
+    defineMathBuiltins,
+    defineTextBuiltins,
+    defineVlBuiltins,
+    // The script's environment.
+    defineFileBuiltins,
+    defineLoadBuiltins,
+    definePrintBuiltins,
+    defineInputBuiltins,
+    defineSystemBuiltins,
+    defineUnitBuiltins,
+    defineRegistryBuiltins,
+    // The applications, and the drawing.
+    lisphost::defineApplicationBuiltins,
+    defineDrawingBuiltins,
+};
+
+} // namespace
+
+void initBuiltins() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setScreenDevice(lisphost::os::writeStandardOutput);
+    setStackSize(lisphost::os::stackSize());
+    setBreakListener(lisphost::setBreak);
+    T();
+    for (Opener open : libraries)
+        open();
+}
+
+} // namespace lisp

@@ -1,0 +1,39 @@
+// What the files of built-in functions share: the language's and the libraries' above it.
+#pragma once
+
+#include "lisphost/lang/eval.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lisp {
+
+// A USUBR from (params [/ locals] body...), as defun and lambda write it.
+Value makeFunction(std::string name, const Value& definition);
+// Applies a function; an error inside comes back as its message instead of going on.
+Value catchAllApply(const Value& fn, Args args, std::optional<std::string>& error);
+
+// Argument readers that raise AutoLISP's error when the type is wrong.
+bool isNumber(const Value& v);
+double numberArg(const Value& v);             // "numberp:"
+std::int32_t intArg(const Value& v);          // "fixnump:"
+const std::string& stringArg(const Value& v); // "stringp"
+const Value& symbolArg(const Value& v);       // "symbolp"
+const Value& listArg(const Value& v);         // "listp"
+
+inline Value boolValue(bool b) {
+    return b ? T() : nullptr;
+}
+
+// equal: structural, numbers by value and within the fuzz.
+bool equalValues(const Value& a, const Value& b, double fuzz);
+
+// Each file of the language's own functions registers them.
+void defineControlBuiltins();
+void defineListBuiltins();
+void defineMathBuiltins();
+void defineTextBuiltins();
+void defineVlBuiltins();
+
+} // namespace lisp

@@ -1,0 +1,345 @@
+// Special forms, function application, predicates and equality, and the catching of errors.
+#include "lisphost/lang/builtins.h"
+
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/screen.h"
+
+#include <utility>
+#include <vector>
+
+namespace lisp {
+namespace {
+
+// The error object of vl-catch-all-apply.
+struct CatchError final : Object {
+    std::string message;
+    explicit CatchError(std::string m) : Object(Kind::Other), message(std::move(m)) {}
+    std::string typeName() const override { return "VL-CATCH-ALL-APPLY-ERROR"; }
+    std::string printed() const override { return "#<%catch-all-apply-error%>"; }
+};
+
+const CatchError* catchErrorOf(const Value& v) {
+    return is(v, Kind::Other) ? dynamic_cast<const CatchError*>(v.get()) : nullptr;
+}
+
+// The unevaluated arguments of a special form, counted.
+std::vector<Value> formArgs(const Value& forms, std::size_t minArgs, std::size_t maxArgs) {
+    std::vector<Value> items = listItems(forms);
+    if (items.size() < minArgs) raise("too few arguments");
+    if (items.size() > maxArgs) raise("too many arguments");
+    return items;
+}
+
+// A function argument as mapcar and apply take it: a function, or a symbol holding one.
+Value functionArg(const Value& v) {
+    if (!is(v, Kind::Sym)) return v;
+    const Value& fn = symOf(v).value;
+    if (!fn) raise("no function definition: " + symOf(v).name);
+    return fn;
+}
+
+// ---- Special forms ---------------------------------------------------------------------------
+
+Value quote_(const Value& forms) {
+    return formArgs(forms, 1, 1)[0];
+}
+
+Value setq(const Value& forms) {
+    Value last;
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr)) {
+        const Value& sym = c->car;
+        if (!is(sym, Kind::Sym)) badType("symbolp", sym);
+        c = cellOf(c->cdr);
+        if (!c) raise("too few arguments");
+        last = eval(c->car);
+        static_cast<Sym&>(*sym).value = last;
+    }
+    return last;
+}
+
+Value defun(const Value& forms) {
+    if (!is(forms, Kind::Cons)) raise("too few arguments");
+    const Value& name = car(forms);
+    if (!is(name, Kind::Sym)) badType("symbolp", name);
+    symOf(name).value = makeFunction(symOf(name).name, cdr(forms));
+    return name;
+}
+
+Value lambda(const Value& forms) {
+    return makeFunction("", forms);
+}
+
+Value function(const Value& forms) {
+    Value arg = formArgs(forms, 1, 1)[0];
+    if (is(arg, Kind::Cons) && car(arg) == intern("LAMBDA")) return makeFunction("", cdr(arg));
+    return arg;
+}
+
+// The forms that pass a void result on pass only that of the form they answer with, never
+// that of a test or a list that decided they answer nil.
+Value notVoid(Value v) {
+    setLastResultVoid(false);
+    return v;
+}
+
+Value if_(const Value& forms) {
+    std::vector<Value> f = formArgs(forms, 2, 3);
+    if (eval(f[0])) return eval(f[1]);
+    return f.size() == 3 ? eval(f[2]) : notVoid(nullptr);
+}
+
+Value cond(const Value& forms) {
+    for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p)) {
+        const Value& clause = car(*p);
+        if (!is(clause, Kind::Cons)) badType("consp", clause);
+        Value test = eval(car(clause));
+        if (!test) continue;
+        return cdr(clause) ? progn(cdr(clause)) : test;
+    }
+    return notVoid(nullptr);
+}
+
+Value and_(const Value& forms) {
+    for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
+        if (!eval(car(*p))) return nullptr;
+    return T();
+}
+
+Value or_(const Value& forms) {
+    for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
+        if (eval(car(*p))) return T();
+    return nullptr;
+}
+
+Value while_(const Value& forms) {
+    if (!is(forms, Kind::Cons)) raise("too few arguments");
+    Value last;
+    bool lastVoid = false;
+    while (eval(car(forms))) {
+        checkBreak();
+        last = progn(cdr(forms));
+        lastVoid = lastResultVoid();
+    }
+    setLastResultVoid(lastVoid);
+    return last;
+}
+
+Value repeat(const Value& forms) {
+    if (!is(forms, Kind::Cons)) raise("too few arguments");
+    std::int32_t count = intArg(eval(car(forms)));
+    Value last;
+    for (std::int32_t i = 0; i < count; ++i) {
+        checkBreak();
+        last = progn(cdr(forms));
+    }
+    return last;
+}
+
+Value foreach (const Value& forms) {
+    std::vector<Value> f = formArgs(forms, 2, static_cast<std::size_t>(-1));
+    const Value& sym = symbolArg(f[0]);
+    Value list = listArg(notVoid(eval(f[1])));
+    Value body = cdr(cdr(forms));
+    Value last;
+    Bindings scope;
+    scope.bind(sym, nullptr);
+    for (const Value* p = &list; is(*p, Kind::Cons); p = &cdr(*p)) {
+        checkBreak();
+        symOf(sym).value = car(*p);
+        last = progn(body);
+    }
+    return last;
+}
+
+Value progn_(const Value& forms) {
+    return progn(forms);
+}
+
+// ---- Application -------------------------------------------------------------------------------
+
+Value set(Args a) {
+    symOf(symbolArg(a[0])).value = a[1];
+    return a[1];
+}
+
+Value eval_(Args a) {
+    return eval(a[0]);
+}
+
+Value apply_(Args a) {
+    std::vector<Value> args = listItems(listArg(a[1]));
+    return applyFunction(functionArg(a[0]), args);
+}
+
+Value mapcar(Args a) {
+    Value fn = functionArg(a[0]);
+    std::vector<Value> lists(a.begin() + 1, a.end());
+    for (const Value& l : lists)
+        listArg(l);
+    ListBuilder out;
+    for (;;) {
+        std::vector<Value> args;
+        for (Value& l : lists) {
+            if (!is(l, Kind::Cons)) return out.take();
+            args.push_back(car(l));
+            l = cdr(l);
+        }
+        checkBreak();
+        out.add(applyFunction(fn, args));
+    }
+}
+
+Value quit(Args) {
+    raise(quitAbort);
+}
+
+Value vl_exit_with_error(Args a) {
+    const std::string& message = stringArg(a[0]);
+    freshLine();
+    screenWrite("; error: " + message + "\n");
+    throw ExitRequest{1};
+}
+
+Value vl_exit_with_value(Args a) {
+    throw ExitRequest{static_cast<int>(intArg(a[0]) & 0xff)};
+}
+
+// ---- Catching errors ---------------------------------------------------------------------------
+
+Value vl_catch_all_apply(Args a) {
+    std::vector<Value> args = listItems(listArg(a[1]));
+    std::optional<std::string> error;
+    Value v = catchAllApply(functionArg(a[0]), args, error);
+    if (error) return make<CatchError>(*error);
+    return v;
+}
+
+Value vl_catch_all_error_p(Args a) {
+    return boolValue(catchErrorOf(a[0]) != nullptr);
+}
+
+Value vl_catch_all_error_message(Args a) {
+    const CatchError* e = catchErrorOf(a[0]);
+    if (!e) badType("vl-catch-all-apply-error", a[0]);
+    return makeStr(e->message);
+}
+
+// ---- Predicates and equality -----------------------------------------------------------------
+
+Value atom(Args a) {
+    return boolValue(!is(a[0], Kind::Cons));
+}
+Value listp(Args a) {
+    return boolValue(isList(a[0]));
+}
+Value null(Args a) {
+    return boolValue(!a[0]);
+}
+
+Value boundp(Args a) {
+    if (!a[0]) return nullptr;
+    return boolValue(symOf(symbolArg(a[0])).value != nullptr);
+}
+
+Value type(Args a) {
+    const Value& v = a[0];
+    if (!v) return nullptr;
+    switch (v->kind) {
+    case Kind::Int: return intern("INT");
+    case Kind::Real: return intern("REAL");
+    case Kind::Str: return intern("STR");
+    case Kind::Sym: return intern("SYM");
+    case Kind::Cons: return intern("LIST");
+    case Kind::Ename: return intern("ENAME");
+    default: return intern(v->typeName());
+    }
+}
+
+bool sameAtom(const Value& a, const Value& b) {
+    if (a == b) return true;
+    if (!a || !b || a->kind != b->kind) return false;
+    switch (a->kind) {
+    case Kind::Int: return intOf(a) == intOf(b);
+    case Kind::Real: return realOf(a) == realOf(b);
+    case Kind::Ename: return static_cast<const Ename&>(*a).id == static_cast<const Ename&>(*b).id;
+    default: return false;
+    }
+}
+
+Value eq(Args a) {
+    return boolValue(sameAtom(a[0], a[1]));
+}
+
+Value equal(Args a) {
+    double fuzz = a.size() > 2 ? numberArg(a[2]) : 0.0;
+    return boolValue(equalValues(a[0], a[1], fuzz));
+}
+
+constexpr SpecialDef specials[] = {
+    {"quote", quote_, false},  {"setq", setq, false},         {"defun", defun, false},
+    {"lambda", lambda, false}, {"function", function, false}, {"if", if_, true},
+    {"cond", cond, true},      {"and", and_, false},          {"or", or_, false},
+    {"while", while_, true},   {"repeat", repeat, true},      {"foreach", foreach, true},
+    {"progn", progn_, true},
+};
+
+constexpr SubrDef subrs[] = {
+    {"set", set, 2, 2},
+    {"eval", eval_, 1, 1},
+    {"apply", apply_, 2, 2},
+    {"mapcar", mapcar, 2, -1},
+    {"quit", quit, 0, 0},
+    {"exit", quit, 0, 0},
+    {"vl-exit-with-error", vl_exit_with_error, 1, 1},
+    {"vl-exit-with-value", vl_exit_with_value, 1, 1},
+    {"vl-catch-all-apply", vl_catch_all_apply, 2, 2},
+    {"vl-catch-all-error-p", vl_catch_all_error_p, 1, 1},
+    {"vl-catch-all-error-message", vl_catch_all_error_message, 1, 1},
+    {"atom", atom, 1, 1},
+    {"listp", listp, 1, 1},
+    {"null", null, 1, 1},
+    {"not", null, 1, 1},
+    {"boundp", boundp, 1, 1},
+    {"type", type, 1, 1},
+    {"eq", eq, 2, 2},
+    {"equal", equal, 2, 3},
+};
+
+} // namespace
+
+namespace {
+
+bool equalAtoms(const Value& a, const Value& b, double fuzz) {
+    if (isNumber(a) && isNumber(b)) {
+        if (is(a, Kind::Int) && is(b, Kind::Int) && fuzz == 0.0) return intOf(a) == intOf(b);
+        double d = numberArg(a) - numberArg(b);
+        return (d < 0 ? -d : d) <= fuzz;
+    }
+    if (is(a, Kind::Str) && is(b, Kind::Str)) return strOf(a) == strOf(b);
+    return sameAtom(a, b);
+}
+
+} // namespace
+
+// Over a stack of its own: recursion down a long list would overflow the program's stack.
+bool equalValues(const Value& a, const Value& b, double fuzz) {
+    std::vector<std::pair<const Value*, const Value*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (is(*x, Kind::Cons) && is(*y, Kind::Cons)) {
+            pending.emplace_back(&cdr(*x), &cdr(*y));
+            pending.emplace_back(&car(*x), &car(*y));
+        } else if (!equalAtoms(*x, *y, fuzz)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void defineControlBuiltins() {
+    defineSpecials(specials);
+    defineSubrs(subrs);
+}
+
+} // namespace lisp
