@@ -2,7 +2,6 @@
 #include "registry/registry.h"
 
 #include "args/args.h"
-#include "core/core.h"
 
 namespace registry {
 
