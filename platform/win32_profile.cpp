@@ -100,9 +100,14 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trimFront(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trim(std::string_view text) {
+    text = trimFront(text);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
@@ -134,8 +139,9 @@ struct Line {
     std::size_t valueAt = 0; // a key's first byte after `=`
 };
 
-// A header runs from `[` to the first `]` (or the end of the line); a key line has an `=`,
-// and its name is what stands before the first one.
+// A header runs from `[` to the first `]`; a line that begins with `[` but has no `]` is
+// neither a header nor a key, and the section before it goes on. A key line has an `=`, and
+// its name is what stands before the first one.
 std::vector<Line> linesOf(std::string_view text) {
     std::vector<Line> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -147,9 +153,10 @@ std::vector<Line> linesOf(std::string_view text) {
         if (line.end > at && lf != std::string_view::npos && text[line.end - 1] == '\r') --line.end;
         std::string_view body = trim(text.substr(at, line.end - at));
         if (body.starts_with('[')) {
-            line.kind = Line::section;
-            body.remove_prefix(1);
-            line.name = trim(body.substr(0, body.find(']')));
+            if (std::size_t close = body.find(']'); close != std::string_view::npos) {
+                line.kind = Line::section;
+                line.name = trim(body.substr(1, close - 1));
+            }
         } else if (std::size_t eq = body.find('='); eq != std::string_view::npos) {
             line.kind = Line::key;
             line.name = trim(body.substr(0, eq));
@@ -303,7 +310,9 @@ std::optional<std::string> edited(std::string_view original, std::string_view se
             }
         return found ? std::optional<std::string>(text) : std::nullopt;
     }
-    std::string entry = std::string(name) + "=" + value;
+    // Written as Windows writes them: leading blanks dropped, trailing ones kept.
+    std::string_view written = trimFront(value);
+    std::string entry = std::string(trimFront(key)) + "=" + std::string(written);
     if (!span) {
         std::string header = "[" + std::string(section) + "]";
         insertLine(text, text.size(), header + std::string(lineEnd) + entry);
@@ -314,8 +323,8 @@ std::optional<std::string> edited(std::string_view original, std::string_view se
         std::size_t from = line.valueAt;
         while (from < line.end && (text[from] == ' ' || text[from] == '\t'))
             ++from;
-        if (original.substr(from, line.end - from) == value) return std::nullopt;
-        text.replace(from, line.end - from, value);
+        if (original.substr(from, line.end - from) == written) return std::nullopt;
+        text.replace(from, line.end - from, written);
         return text;
     }
     // After the section's last key, so that blank lines and comments before the next header
@@ -466,8 +475,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     }
     std::optional<Span> span = findSection(lines, trim(section));
     if (!key) {
+        // A key whose name begins with `;` is found when asked for, but not listed.
         for (std::size_t i = span ? span->header + 1 : 0; span && i < span->end; ++i)
-            if (lines[i].kind == Line::key) names.push_back(lines[i].name);
+            if (lines[i].kind == Line::key && !lines[i].name.starts_with(';'))
+                names.push_back(lines[i].name);
         return answerNames(names, buffer, size);
     }
     std::optional<std::size_t> at = span ? findKey(lines, *span, trim(key)) : std::nullopt;

@@ -90,7 +90,8 @@ TEST_P(IniFile, FileShapesReadThenWritten) {
         orbtest::Reply set = call("inifile-set", args({s.section, s.key, s.value, "shape.ini"}));
         EXPECT_EQ(set.printed(), "T");
         EXPECT_EQ(readFile(dir.win() / "shape.ini"), s.after);
-        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))), s.value);
+        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))),
+                  s.readBack ? s.readBack : s.value);
     }
 }
 
@@ -104,7 +105,8 @@ struct ReadCase {
 
 TEST_P(IniFile, ReadAnswers) {
     writeFile(dir.win() / "r.ini", "; settings\r\n[first]\r\nlong=" + std::string(300, 'x') +
-                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n");
+                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n"
+                                       "[hidden]\r\n;note=n\r\nshown=s\r\n");
     const ReadCase cases[] = {
         {"ValueOf300Characters", "first", "long", std::string(255, 'x')},
         {"EmptyValue", "first", "empty", "<void>"},
@@ -115,6 +117,8 @@ TEST_P(IniFile, ReadAnswers) {
         {"BothEmpty", "", "", "first"},
         {"EmptyEntryOfAMissingSection", "third", "", "<void>"},
         {"Value", "SECOND", "One", "1"},
+        {"EmptyEntryPassesOverAHiddenEntry", "hidden", "", "shown"},
+        {"HiddenEntryByItsWholeName", "hidden", ";note", "n"},
     };
     for (const ReadCase& c : cases) {
         orbtest::Reply r = call("inifile-get", args({c.section, c.entry, "r.ini"}));

@@ -78,7 +78,7 @@ TEST_P(Shapes, ReadThenWritten) {
             << "[" << r.section << "] " << r.key;
     ASSERT_EQ(WritePrivateProfileStringA(s.section, s.key, s.value, "shape.ini"), TRUE);
     EXPECT_EQ(dir.read("win/shape.ini"), s.after);
-    EXPECT_EQ(value(s.section, s.key, "shape.ini"), s.value);
+    EXPECT_EQ(value(s.section, s.key, "shape.ini"), s.readBack ? s.readBack : s.value);
     EXPECT_EQ(namesIn("win"), (std::set<std::string>{"shape.ini"}));
 }
 
@@ -103,8 +103,8 @@ void PrintTo(const BufferCase& c, std::ostream* os) {
 
 class Buffers : public Profile, public ::testing::WithParamInterface<BufferCase> {};
 
-const std::string listed = "[alpha]\r\none=1\r\ntwo=2\r\n=nameless\r\n[]\r\n[beta]\r\n"
-                           "[ALPHA]\r\nthree=3\r\n[gamma]\r\nlong=" +
+const std::string listed = "[alpha]\r\none=1\r\n;Hidden=yes\r\ntwo=2\r\n=nameless\r\n[]\r\n"
+                           "[beta]\r\n[broken\r\nfour=4\r\n[ALPHA]\r\nthree=3\r\n[gamma]\r\nlong=" +
                            std::string(300, 'x') + "\r\n";
 
 TEST_P(Buffers, CountAndBytes) {
@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"SectionNames", nullptr, "x", 64, "", 17, "alpha\0beta\0gamma\0\0#"s},
         {"KeyNamesOfTheFirstSection", "Alpha", nullptr, 64, "", 8, "one\0two\0\0#"s},
         {"KeyNamesOfAMissingSection", "delta", nullptr, 64, "", 0, "\0\0"s},
+        {"KeyNamesAfterAHeaderWithoutBracket", "beta", nullptr, 64, "", 5, "four\0\0#"s},
+        {"NoSectionOfAHeaderWithoutBracket", "broken", nullptr, 64, "", 0, "\0\0"s},
+        {"KeyOfAHeaderWithoutBracket", "broken", "four", 64, "", 0, "\0#"s},
+        {"HiddenKeyByItsWholeName", "ALPHA", ";hidden", 64, "", 3, "yes\0#"s},
         {"NamesCutInsideAName", nullptr, nullptr, 9, "", 7, "alpha\0b\0\0"s},
         {"NamesCutAtANameEnd", nullptr, nullptr, 8, "", 6, "alpha\0\0\0"s},
         {"NamesInTwoBytes", nullptr, nullptr, 2, "", 0, "\0\0"s},
