@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -261,6 +264,39 @@ TEST_P(IniFile, FailuresOfTheSystemLoseNothing) {
         EXPECT_EQ(files, 1u) << "a temporary file left behind";
     }
     EXPECT_EQ(orbtest::orbErrno(), "nil");
+}
+
+// A write that waits for another program's lock gives way to the user's break: RTCAN, no
+// report, *ORB-ERRNO* as it was and the file as it was.
+int pauseThenBreak(const struct timespec*, struct timespec*) {
+    lisphost::setBreak(true);
+    return 0;
+}
+// A wait in the kernel could never give way: the fake refuses it rather than hang the test.
+int flockWithoutEndlessWait(int fd, int operation) {
+    if ((operation & LOCK_EX) && !(operation & LOCK_NB)) return errno = EDEADLK, -1;
+    return systemCall<int(int, int)>("flock")(fd, operation);
+}
+
+TEST_P(IniFile, BreakEndsTheWaitForAnotherProgramsLock) {
+    const std::string before = "[a]\r\nk=v\r\n";
+    writeFile(dir.win() / "l.ini", before);
+    int held = ::open(dir.win().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    sys::override("flock", reinterpret_cast<void*>(flockWithoutEndlessWait));
+    sys::override("nanosleep", reinterpret_cast<void*>(pauseThenBreak));
+    orbtest::Reply r = call("inifile-set", args({"a", "k", "w", "l.ini"}));
+    sys::restoreAll();
+    lisphost::setBreak(false);
+    ::close(held);
+    EXPECT_EQ(r.status, RTCAN);
+    EXPECT_EQ(r.printed(), "<void>");
+    EXPECT_EQ(r.screen, "");
+    EXPECT_EQ(orbtest::orbErrno(), "nil");
+    EXPECT_EQ(readFile(dir.win() / "l.ini"), before);
+    // With the lock let go the same write is done.
+    EXPECT_EQ(call("inifile-set", args({"a", "k", "w", "l.ini"})).printed(), "T");
 }
 
 // ---- Arguments -----------------------------------------------------------------------------

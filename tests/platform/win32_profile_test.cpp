@@ -1,5 +1,6 @@
 // The profile stand-in: reading and writing INI files as Windows does, the buffer protocol of
 // the answers, where a file name lies, and writes that replace the file whole under a lock.
+#include "platform/interrupt.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
@@ -10,13 +11,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +169,10 @@ TEST_F(Profile, BareNameIsInTheWindowsDirectoryMadeWhenFirstWritten) {
     EXPECT_FALSE(fs::exists(dir.native("t.ini")));
     EXPECT_EQ(value("a", "k", "t.ini"), "v");
     EXPECT_EQ(value("a", "k", dir.native("deep/er/win/t.ini").c_str()), "v");
+    // A relative one is taken from the current directory.
+    platform::setSetting("ORBEL_WINDIR", "rel/win");
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "r", "t.ini"), TRUE);
+    EXPECT_EQ(dir.read("rel/win/t.ini"), "[a]\r\nk=r\r\n");
 }
 
 TEST_F(Profile, WindowsDirectoryWithoutItsSetting) {
@@ -325,6 +333,84 @@ TEST_F(Profile, TemporaryFileOfADeadWriterIsReplaced) {
     ASSERT_EQ(WritePrivateProfileStringA("a", "k", "w", "s.ini"), TRUE);
     EXPECT_EQ(dir.read("win/s.ini"), "[a]\r\nk=w\r\n");
     EXPECT_EQ(namesIn("win"), (std::set<std::string>{"s.ini"}));
+}
+
+// ---- Waiting for another writer ------------------------------------------------------------
+
+// Time as the wait sees it: a clock that moves only when the wait pauses, so that a minute's
+// wait takes no time and a break comes at a chosen pause.
+std::int64_t fakeNanos = 0;
+int pausesBeforeBreak = -1; // the pause after which the user breaks; -1 for none
+int pauses = 0;
+
+int fakeClock(clockid_t, struct timespec* ts) {
+    ts->tv_sec = fakeNanos / 1000000000;
+    ts->tv_nsec = fakeNanos % 1000000000;
+    return 0;
+}
+int fakePause(const struct timespec* duration, struct timespec*) {
+    fakeNanos += std::int64_t(duration->tv_sec) * 1000000000 + duration->tv_nsec;
+    if (++pauses == pausesBeforeBreak) platform::setBreakPending(true);
+    return 0;
+}
+// A lock taken by waiting in the kernel could never give way: the fake refuses such a wait.
+int flockWithoutEndlessWait(int fd, int operation) {
+    if ((operation & LOCK_EX) && !(operation & LOCK_NB)) {
+        ADD_FAILURE() << "a wait for the lock that neither a break nor a time limit can end";
+        return errno = EDEADLK, -1;
+    }
+    return reinterpret_cast<int (*)(int, int)>(sys::original("flock"))(fd, operation);
+}
+
+TEST_F(Profile, WaitForAnotherWritersLockEndsAtABreakOrAfterAMinute) {
+    const std::string before = "[a]\r\nk=v\r\n";
+    dir.makeFile("win/l.ini", before);
+    // Another writer's lock: flock locks of two opens conflict, even in one process.
+    int held = ::open(dir.native("win").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    sys::override("clock_gettime", reinterpret_cast<void*>(fakeClock));
+    sys::override("nanosleep", reinterpret_cast<void*>(fakePause));
+    sys::override("flock", reinterpret_cast<void*>(flockWithoutEndlessWait));
+
+    struct Case {
+        const char* name;
+        int breakAfter; // pauses; -1 for no break
+        DWORD error;
+        std::int64_t minMillis, maxMillis; // how long the wait lasted
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a break during the wait", 3, ERROR_CANCELLED, 0, 100, ""},
+        {"a break before the wait", 0, ERROR_CANCELLED, 0, 0, ""},
+        {"no break", -1, ERROR_TIMEOUT, 60000, 60000,
+         "orbel: profile file " + dir.native("win/l.ini") +
+             ": another program has held its directory's lock for 60 s; the write is given up\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeNanos = 0;
+        pauses = 0;
+        pausesBeforeBreak = c.breakAfter;
+        platform::setBreakPending(c.breakAfter == 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "l.ini"), FALSE);
+        DWORD error = GetLastError();
+        std::string said = ::testing::internal::GetCapturedStderr();
+        platform::setBreakPending(false);
+        EXPECT_EQ(error, c.error);
+        EXPECT_GE(fakeNanos / 1000000, c.minMillis);
+        EXPECT_LE(fakeNanos / 1000000, c.maxMillis);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(dir.read("win/l.ini"), before);
+    }
+    // A break pending while no one holds the lock ends nothing.
+    ::close(held);
+    platform::setBreakPending(true);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "l.ini"), TRUE);
+    platform::setBreakPending(false);
+    EXPECT_EQ(dir.read("win/l.ini"), "[a]\r\nk=w\r\n");
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"l.ini"}));
 }
 
 // ---- Processes ---------------------------------------------------------------------------
