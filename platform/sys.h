@@ -37,10 +37,12 @@
     X(closedir, int, (DIR * dir), (dir))                                                           \
     X(getcwd, char*, (char* buffer, std::size_t size), (buffer, size))                             \
     X(clock_gettime, int, (clockid_t clock, struct timespec * ts), (clock, ts))                    \
+    X(nanosleep, int, (const struct timespec* duration, struct timespec* left), (duration, left))  \
     X(malloc, void*, (std::size_t size), (size))                                                   \
     X(free, void, (void* block), (block))                                                          \
     X(flock, int, (int fd, int operation), (fd, operation))                                        \
     X(fchmod, int, (int fd, mode_t mode), (fd, mode))                                              \
+    X(chmod, int, (const char* path, mode_t mode), (path, mode))                                   \
     X(realpath, char*, (const char* path, char* resolved), (path, resolved))                       \
     X(newlocale, locale_t, (int mask, const char* name, locale_t base), (mask, name, base))        \
     X(freelocale, void, (locale_t loc), (loc))                                                     \

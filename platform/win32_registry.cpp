@@ -18,6 +18,7 @@
 #include "platform/sys.h"
 #include "platform/win32.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -149,6 +150,28 @@ bool makeParents(const std::string& path) {
     return true;
 }
 
+// The store holds what the user stored (passwords among it): it is the user's alone. SQLite
+// would make it 0644, so it is made here first, empty, which SQLite takes for a new database;
+// its journal files take its permission bits.
+void makePrivate(const std::string& path) {
+    int fd = sys::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) sys::close(fd);
+}
+
+// A store that others may read (made before it was made private, or by another program) is
+// narrowed to its owner, journal files too; one that cannot be is named once. By name, as a
+// descriptor of the file closed would drop SQLite's locks on it.
+void keepPrivate(Store& s) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string path = s.path + suffix;
+        struct stat st;
+        if (sys::stat(path.c_str(), &st) != 0 || !(st.st_mode & 077)) continue;
+        if (sys::chmod(path.c_str(), st.st_mode & 07700) != 0)
+            tell(s, std::string("others may read it, and it cannot be made private (") +
+                        std::strerror(errno) + ")");
+    }
+}
+
 // One integer answered by a statement; the SQLite code when it fails.
 int queryInt(sqlite3* db, const char* sql, long long* out) {
     sqlite3_stmt* st = nullptr;
@@ -191,6 +214,7 @@ DWORD openStore(Store& s) {
         tell(s, std::string("cannot make its directory (") + std::strerror(errno) + ")");
         return ERROR_REGISTRY_IO_FAILED;
     }
+    makePrivate(s.path);
     int rc =
         sqlite3_open_v2(s.path.c_str(), &s.db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -220,6 +244,7 @@ DWORD openStore(Store& s) {
         tell(s, "an SQLite database but not a registry store; the file is left as it is");
         return ERROR_BADDB;
     }
+    if (rc == SQLITE_OK) keepPrivate(s);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(s.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr,
                           nullptr, nullptr);

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,7 +93,8 @@ TEST_P(IniFile, FileShapesReadThenWritten) {
         orbtest::Reply set = call("inifile-set", args({s.section, s.key, s.value, "shape.ini"}));
         EXPECT_EQ(set.printed(), "T");
         EXPECT_EQ(readFile(dir.win() / "shape.ini"), s.after);
-        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))), s.value);
+        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))),
+                  s.readBack ? s.readBack : s.value);
     }
 }
 
@@ -104,7 +108,8 @@ struct ReadCase {
 
 TEST_P(IniFile, ReadAnswers) {
     writeFile(dir.win() / "r.ini", "; settings\r\n[first]\r\nlong=" + std::string(300, 'x') +
-                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n");
+                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n"
+                                       "[hidden]\r\n;note=n\r\nshown=s\r\n");
     const ReadCase cases[] = {
         {"ValueOf300Characters", "first", "long", std::string(255, 'x')},
         {"EmptyValue", "first", "empty", "<void>"},
@@ -115,6 +120,8 @@ TEST_P(IniFile, ReadAnswers) {
         {"BothEmpty", "", "", "first"},
         {"EmptyEntryOfAMissingSection", "third", "", "<void>"},
         {"Value", "SECOND", "One", "1"},
+        {"EmptyEntryPassesOverAHiddenEntry", "hidden", "", "shown"},
+        {"HiddenEntryByItsWholeName", "hidden", ";note", "n"},
     };
     for (const ReadCase& c : cases) {
         orbtest::Reply r = call("inifile-get", args({c.section, c.entry, "r.ini"}));
@@ -257,6 +264,39 @@ TEST_P(IniFile, FailuresOfTheSystemLoseNothing) {
         EXPECT_EQ(files, 1u) << "a temporary file left behind";
     }
     EXPECT_EQ(orbtest::orbErrno(), "nil");
+}
+
+// A write that waits for another program's lock gives way to the user's break: RTCAN, no
+// report, *ORB-ERRNO* as it was and the file as it was.
+int pauseThenBreak(const struct timespec*, struct timespec*) {
+    lisphost::setBreak(true);
+    return 0;
+}
+// A wait in the kernel could never give way: the fake refuses it rather than hang the test.
+int flockWithoutEndlessWait(int fd, int operation) {
+    if ((operation & LOCK_EX) && !(operation & LOCK_NB)) return errno = EDEADLK, -1;
+    return systemCall<int(int, int)>("flock")(fd, operation);
+}
+
+TEST_P(IniFile, BreakEndsTheWaitForAnotherProgramsLock) {
+    const std::string before = "[a]\r\nk=v\r\n";
+    writeFile(dir.win() / "l.ini", before);
+    int held = ::open(dir.win().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    sys::override("flock", reinterpret_cast<void*>(flockWithoutEndlessWait));
+    sys::override("nanosleep", reinterpret_cast<void*>(pauseThenBreak));
+    orbtest::Reply r = call("inifile-set", args({"a", "k", "w", "l.ini"}));
+    sys::restoreAll();
+    lisphost::setBreak(false);
+    ::close(held);
+    EXPECT_EQ(r.status, RTCAN);
+    EXPECT_EQ(r.printed(), "<void>");
+    EXPECT_EQ(r.screen, "");
+    EXPECT_EQ(orbtest::orbErrno(), "nil");
+    EXPECT_EQ(readFile(dir.win() / "l.ini"), before);
+    // With the lock let go the same write is done.
+    EXPECT_EQ(call("inifile-set", args({"a", "k", "w", "l.ini"})).printed(), "T");
 }
 
 // ---- Arguments -----------------------------------------------------------------------------
