@@ -558,18 +558,33 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
 
 namespace {
 
-// The size protocol of an enumerated name: when it does not fit with its terminator, the size
-// it needs and the buffer untouched.
-bool nameFits(std::string_view found, LPDWORD nameSize) {
-    if (found.size() < *nameSize) return true;
-    *nameSize = static_cast<DWORD>(found.size()) + 1;
-    return false;
-}
-
-void putName(std::string_view found, LPSTR name, LPDWORD nameSize) {
-    std::memcpy(name, found.data(), found.size());
-    name[found.size()] = '\0';
-    *nameSize = static_cast<DWORD>(found.size());
+// One entry of an enumeration: the row at `index` of `which` among the key's own (its subkeys
+// or its values, in the order of their upper-cased names), which the handle needs `right` to
+// list. The row's name, column 0, goes out with the size protocol of enumerated names: when
+// it does not fit with its terminator, ERROR_MORE_DATA with the size it needs and the buffer
+// untouched. `rest` hands over the rest of the row first; its failure leaves the name alone.
+template <class Rest>
+LONG enumerate(HKEY key, REGSAM right, Stmt which, DWORD index, LPSTR name, LPDWORD nameSize,
+               Rest rest) {
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & right)) return ERROR_ACCESS_DENIED;
+        if (DWORD rc = keyExists(s, at.id)) return rc;
+        Query q(s, which);
+        q.bind(1, at.id).bind(2, std::int64_t{index});
+        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
+        std::string_view found = q.text(0);
+        if (found.size() >= *nameSize) {
+            *nameSize = static_cast<DWORD>(found.size()) + 1;
+            return ERROR_MORE_DATA;
+        }
+        if (LONG rc = rest(q)) return rc;
+        std::memcpy(name, found.data(), found.size());
+        name[found.size()] = '\0';
+        *nameSize = static_cast<DWORD>(found.size());
+        return ERROR_SUCCESS;
+    });
 }
 
 } // namespace
@@ -577,27 +592,18 @@ void putName(std::string_view found, LPSTR name, LPDWORD nameSize) {
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
                    LPDWORD classSize, FILETIME* lastWriteTime) {
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-    return withStore([&](Store& s) -> LONG {
-        Target at;
-        if (DWORD rc = targetOf(s, key, &at)) return rc;
-        if (!(at.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-        if (DWORD rc = keyExists(s, at.id)) return rc;
-        Query q(s, sChildAt);
-        q.bind(1, at.id).bind(2, std::int64_t{index});
-        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
-        std::string_view found = q.text(0);
-        if (!nameFits(found, nameSize)) return ERROR_MORE_DATA;
-        putName(found, name, nameSize);
-        if (classSize) {
-            if (keyClass && *classSize) keyClass[0] = '\0';
-            *classSize = 0;
-        }
-        if (lastWriteTime) {
-            auto t = static_cast<std::uint64_t>(q.integer(1));
-            *lastWriteTime = {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
-        }
-        return ERROR_SUCCESS;
-    });
+    return enumerate(key, KEY_ENUMERATE_SUB_KEYS, sChildAt, index, name, nameSize,
+                     [&](const Query& q) -> LONG {
+                         if (classSize) {
+                             if (keyClass && *classSize) keyClass[0] = '\0';
+                             *classSize = 0;
+                         }
+                         if (lastWriteTime) {
+                             auto t = static_cast<std::uint64_t>(q.integer(1));
+                             *lastWriteTime = {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+                         }
+                         return ERROR_SUCCESS;
+                     });
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
@@ -620,20 +626,8 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD size) {
     if (!name || !nameSize || (data && !size)) return ERROR_INVALID_PARAMETER;
-    return withStore([&](Store& s) -> LONG {
-        Target at;
-        if (DWORD rc = targetOf(s, key, &at)) return rc;
-        if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-        if (DWORD rc = keyExists(s, at.id)) return rc;
-        Query q(s, sValueAt);
-        q.bind(1, at.id).bind(2, std::int64_t{index});
-        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
-        std::string_view found = q.text(0);
-        if (!nameFits(found, nameSize)) return ERROR_MORE_DATA;
-        LONG rc = deliver(static_cast<DWORD>(q.integer(1)), q.blob(2), type, data, size);
-        if (rc != ERROR_SUCCESS) return rc;
-        putName(found, name, nameSize);
-        return ERROR_SUCCESS;
+    return enumerate(key, KEY_QUERY_VALUE, sValueAt, index, name, nameSize, [&](const Query& q) {
+        return deliver(static_cast<DWORD>(q.integer(1)), q.blob(2), type, data, size);
     });
 }
 
