@@ -6,9 +6,9 @@
 
 namespace win32 {
 
-// A write that waited for another writer's lock: the user broke the wait off, or it lasted
-// longer than a minute.
-constexpr DWORD ERROR_CANCELLED = 1223, ERROR_TIMEOUT = 1460;
+// A write that waited for another writer's lock longer than a minute (a break that ends the
+// wait is ERROR_CANCELLED).
+constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // Names match without regard to case; blanks around names and values do not count, and one
 // pair of matching outer quotes is taken off a value. Only the first of duplicate sections
