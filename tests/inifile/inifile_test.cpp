@@ -175,14 +175,10 @@ TEST_P(IniFile, RefusedWriteAnswersNothing) {
 
 // ---- Failures of the system ----------------------------------------------------------------
 
-// The fakes' settings: which call fails, and how.
+// The calls a signal interrupts or the system cuts short; a plain failure is a counted fault.
 int sysCalls = 0;
 template <class F> F* systemCall(const char* name) {
     return reinterpret_cast<F*>(sys::original(name));
-}
-ssize_t writeNoSpace(int, const void*, std::size_t) {
-    errno = ENOSPC;
-    return -1;
 }
 ssize_t writeTwoBytes(int fd, const void* buffer, std::size_t count) {
     return systemCall<decltype(::write)>("write")(fd, buffer, count < 2 ? count : 2);
@@ -194,10 +190,6 @@ ssize_t writeInterrupted(int fd, const void* buffer, std::size_t count) {
     }
     return writeTwoBytes(fd, buffer, count);
 }
-ssize_t readIoError(int, void*, std::size_t) {
-    errno = EIO;
-    return -1;
-}
 ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
     if (++sysCalls % 2) {
         errno = EINTR;
@@ -205,20 +197,12 @@ ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
     }
     return systemCall<decltype(::read)>("read")(fd, buffer, count < 3 ? count : 3);
 }
-int openTooMany(const char*, int, mode_t) {
-    errno = EMFILE;
-    return -1;
-}
 int openInterrupted(const char* path, int flags, mode_t mode) {
     if (++sysCalls % 2) {
         errno = EINTR;
         return -1;
     }
     return systemCall<int(const char*, int, mode_t)>("open")(path, flags, mode);
-}
-int fsyncIoError(int) {
-    errno = EIO;
-    return -1;
 }
 
 // A failure of the system is no error: no result, no report, and the file as it was (the old
@@ -228,25 +212,27 @@ TEST_P(IniFile, FailuresOfTheSystemLoseNothing) {
     struct Case {
         const char* name;
         const char* call; // the one that fails
-        void* fake;
-        bool works; // the interruption is overcome
+        int error;        // it fails with this from its first call on, or
+        void* fake;       // does this
+        bool works;       // the interruption is overcome
     };
     const Case cases[] = {
-        {"no space", "write", reinterpret_cast<void*>(writeNoSpace), false},
-        {"short writes", "write", reinterpret_cast<void*>(writeTwoBytes), true},
-        {"interrupted writes", "write", reinterpret_cast<void*>(writeInterrupted), true},
-        {"I/O error reading", "read", reinterpret_cast<void*>(readIoError), false},
-        {"interrupted reads", "read", reinterpret_cast<void*>(readInterrupted), true},
-        {"no descriptor left", "open", reinterpret_cast<void*>(openTooMany), false},
-        {"interrupted opens", "open", reinterpret_cast<void*>(openInterrupted), true},
-        {"I/O error flushing", "fsync", reinterpret_cast<void*>(fsyncIoError), false},
+        {"no space", "write", ENOSPC, nullptr, false},
+        {"short writes", "write", 0, reinterpret_cast<void*>(writeTwoBytes), true},
+        {"interrupted writes", "write", 0, reinterpret_cast<void*>(writeInterrupted), true},
+        {"I/O error reading", "read", EIO, nullptr, false},
+        {"interrupted reads", "read", 0, reinterpret_cast<void*>(readInterrupted), true},
+        {"no descriptor left", "open", EMFILE, nullptr, false},
+        {"interrupted opens", "open", 0, reinterpret_cast<void*>(openInterrupted), true},
+        {"I/O error flushing", "fsync", EIO, nullptr, false},
     };
     const std::string before = "; kept\r\n[a]\r\nk=old\r\nother=1\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir.win() / "f.ini", before);
         sysCalls = 0;
-        ASSERT_TRUE(sys::override(c.call, c.fake));
+        ASSERT_TRUE(c.fake ? sys::override(c.call, c.fake)
+                           : sys::fail(c.call, 1, c.error, sys::fromThenOn));
         orbtest::Reply set = call("inifile-set", args({"a", "k", "new", "f.ini"}));
         orbtest::Reply get = call("inifile-get", args({"a", "other", "f.ini"}));
         sys::restoreAll();

@@ -291,34 +291,27 @@ TEST_F(Profile, ReadOnlyFileOrDirectoryRefusesTheWrite) {
 
 // A failing call anywhere in the replacement leaves the old file whole and no temporary file.
 TEST_F(Profile, FailedReplacementKeepsTheOldFile) {
-    struct Fault {
-        const char* call;
-        void* function;
-    };
-    static int failWith;
-    auto failWrite = +[](int, const void*, std::size_t) -> ssize_t { return errno = failWith, -1; };
-    auto shortWrite = +[](int fd, const void* b, std::size_t n) -> ssize_t {
-        // Half of it, then the disk is full.
-        static bool once;
-        once = !once;
-        if (!once) return errno = ENOSPC, -1;
+    auto halfWrite = +[](int fd, const void* b, std::size_t n) -> ssize_t {
         return ::write(fd, b, n > 1 ? n / 2 : n);
     };
-    auto failInt = +[](int) -> int { return errno = failWith, -1; };
-    auto failRename = +[](const char*, const char*) -> int { return errno = failWith, -1; };
-    auto failChmod = +[](int, mode_t) -> int { return errno = failWith, -1; };
-    Fault faults[] = {
-        {"write", reinterpret_cast<void*>(failWrite)},
-        {"write", reinterpret_cast<void*>(shortWrite)},
-        {"fsync", reinterpret_cast<void*>(failInt)},
-        {"rename", reinterpret_cast<void*>(failRename)},
-        {"fchmod", reinterpret_cast<void*>(failChmod)},
+    struct Fault {
+        const char* call;
+        int nth; // the call that fails with ENOSPC, and every one after it
+        void* replacement = nullptr;
+    } const faults[] = {
+        {"write", 1},
+        {"write", 2, reinterpret_cast<void*>(halfWrite)}, // half of it, then the disk is full
+        {"fsync", 1},
+        {"rename", 1},
+        {"fchmod", 1},
     };
     const std::string before = "[a]\r\nk=v\r\n";
     dir.makeFile("win/f.ini", before);
     for (const Fault& f : faults) {
-        failWith = ENOSPC;
-        ASSERT_TRUE(sys::override(f.call, f.function)) << f.call;
+        if (f.replacement) {
+            ASSERT_TRUE(sys::override(f.call, f.replacement));
+        }
+        ASSERT_TRUE(sys::fail(f.call, f.nth, ENOSPC, sys::fromThenOn)) << f.call;
         EXPECT_EQ(WritePrivateProfileStringA("a", "k", "a much longer value", "f.ini"), FALSE)
             << f.call;
         sys::restoreAll();

@@ -521,12 +521,7 @@ TEST_F(Registry, AStoreThatCouldNotBeOpenedIsTriedAgainByTheNextCall) {
         const char* reason;
     } rows[] = {
         {"its directory cannot be made",
-         [] {
-             sys::override("mkdir", reinterpret_cast<void*>(+[](const char*, mode_t) -> int {
-                               errno = EACCES;
-                               return -1;
-                           }));
-         },
+         [] { sys::fail("mkdir", 1, EACCES, sys::fromThenOn); },
          "Permission denied"},
         {"no descriptor is left",
          [] {
