@@ -30,5 +30,8 @@ std::optional<std::string> nativeName(const char* name);
 // (Windows grants them by extension).
 void fillStat(const native::FileInfo& info, int drive, bool executable, struct _stat* out);
 
-} // namespace gnu::visibility("hidden")]]detail
+// The formatter would garble this closing comment: it reads the attribute as the name.
+// clang-format off
+} // namespace detail
+// clang-format on
 } // namespace crt

@@ -62,7 +62,6 @@ int finishOpen(int fd, int oflag, bool created) {
     return 0;
 }
 
-// Answers the Linux descriptor, or -1 with errno set.
 // A call a signal interrupted is made again, unless the user's break is what interrupted it.
 bool continueAfter(long result) {
     return result < 0 && errno == EINTR && !platform::breakPending();
@@ -76,6 +75,7 @@ int openContinued(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// Answers the Linux descriptor, or -1 with errno set.
 int openNative(const std::string& path, int oflag, int pmode) {
     int flags = O_CLOEXEC | linuxAccess(oflag) | (oflag & _O_APPEND ? O_APPEND : 0);
     bool created = false;
@@ -113,6 +113,19 @@ int openDevice(int fd, winpath::Device kind, int oflag) {
     return fd;
 }
 
+// One read or write: `Bytes` is void for a read, const void for a write.
+template <class Bytes>
+int transfer(int fd, Bytes* buffer, unsigned int count, ssize_t (*call)(int, Bytes*, std::size_t)) {
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
+    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
+    ssize_t n;
+    do
+        n = call(osFd, buffer, count);
+    while (continueAfter(n));
+    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+}
+
 } // namespace
 
 int _open(const char* name, int oflag, int pmode) {
@@ -134,25 +147,11 @@ int _open(const char* name, int oflag, int pmode) {
 }
 
 int _read(int fd, void* buffer, unsigned int count) {
-    int osFd = nativeOf(fd);
-    if (osFd < 0) return detail::fail(errnum::badf);
-    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
-    ssize_t n;
-    do
-        n = sys::read(osFd, buffer, count);
-    while (continueAfter(n));
-    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+    return transfer(fd, buffer, count, sys::read);
 }
 
 int _write(int fd, const void* buffer, unsigned int count) {
-    int osFd = nativeOf(fd);
-    if (osFd < 0) return detail::fail(errnum::badf);
-    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
-    ssize_t n;
-    do
-        n = sys::write(osFd, buffer, count);
-    while (continueAfter(n));
-    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+    return transfer(fd, buffer, count, sys::write);
 }
 
 _off_t _lseek(int fd, _off_t offset, int origin) {
