@@ -8,6 +8,8 @@
 #include "platform/sys.h"
 #include "tests/binio/binio_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,7 @@ namespace {
 
 const std::string noSpace = "No space left on device";
 const std::string ioError = "Input/output error";
+const std::string brokenPipe = "Broken pipe";
 
 // Passes at most three bytes on to the system.
 ssize_t writeThreeBytes(int fd, const void* buffer, std::size_t count) {
@@ -181,6 +184,24 @@ TEST_P(Faults, AFailedReadIsReported) {
         EXPECT_EQ(tell(h), c.after);
         close(h);
     }
+}
+
+// A write to a FIFO whose reader has gone fails as on Windows, which has no signal for it:
+// the report and code 1032, and the process goes on.
+TEST_P(Faults, AWriteToAPipeWithoutAReaderIsReported) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int h = open("fifo", "w"); // a reader is there: the open does not wait
+    run({{"binio-fputc", "$ 65"}}, h);
+    ::close(reader);
+    const std::string usage = "(binio-fputc <file> <byte>|<list-of-bytes>)";
+    lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+    run({{"binio-fputc", "$ 66", "<void>", usage + brokenPipe, kRetError},
+         {"binio-fputc", "$ (1 2)", "<void>", usage + brokenPipe, kRetError}},
+        h);
+    EXPECT_EQ(orbErrno(), "1032");
+    close(h);
 }
 
 // The runtime's reason for a failed open is not reported: code 100, as for a missing file.
