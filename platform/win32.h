@@ -78,6 +78,7 @@ DWORD GetVersion();
 
 } // namespace win32
 
+#include "platform/win32_environment.h"
 #include "platform/win32_locale.h"
 #include "platform/win32_profile.h"
 #include "platform/win32_registry.h"

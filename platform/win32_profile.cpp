@@ -40,15 +40,6 @@ struct Place {
     std::string path() const { return dir + "/" + base; }
 };
 
-std::optional<std::string> windowsDirectory() {
-    if (const char* dir = platform::setting("ORBEL_WINDIR"); dir && *dir) return dir;
-    const char* data = platform::setting("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/orbel/windows";
-    const char* home = platform::setting("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/orbel/windows";
-    return std::nullopt;
-}
-
 // The Windows directory and the directories above it, as far as they are missing. They are
 // the user's alone, as the registry's are: the files in them are of one user's session.
 bool makeDirectories(const std::string& dir) {
@@ -79,7 +70,7 @@ std::optional<Place> placeOf(LPCSTR fileName, bool makeWindowsDirectory) {
         return std::nullopt;
     }
     if (!hasDirectoryPart(name)) {
-        std::optional<std::string> dir = windowsDirectory();
+        std::optional<std::string> dir = platform::windowsDirectory();
         if (!dir) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return std::nullopt;

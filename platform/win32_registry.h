@@ -82,9 +82,4 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameSize, LPD
                    LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
 
-// Replaces each %NAME% by the environment variable's value (names compare without regard
-// to case when no exact match exists); an unknown %NAME% stays as it stands. Answers the size
-// needed, terminator included; writes only when that fits in `size`; 0 on failure.
-DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
-
 } // namespace win32
