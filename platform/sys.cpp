@@ -122,7 +122,8 @@ struct Slot {
     bool canFail;
 };
 
-// nl_langinfo_l answers a text for any item; the others answer nothing.
+// None of free, freelocale (which answer nothing) and nl_langinfo_l (a text for any item)
+// has a failure to give.
 constexpr bool canFail(const char* name, bool answersVoid) {
     return !answersVoid && std::string_view(name) != "nl_langinfo_l";
 }
