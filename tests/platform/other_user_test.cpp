@@ -297,10 +297,6 @@ TEST_F(OtherUser, StoreThatOthersMayReadIsNarrowed) {
 
 // ---- A store that cannot be narrowed -------------------------------------------------------
 
-int chmodRefused(const char*, mode_t) {
-    return errno = EPERM, -1;
-}
-
 // One line on standard error names it, however often it is opened; it still serves.
 TEST(PrivateStore, ThatCannotBeNarrowedIsNamedOnce) {
     orbtest::Scratch dir;
@@ -312,7 +308,7 @@ TEST(PrivateStore, ThatCannotBeNarrowedIsNamedOnce) {
     readSecret("password");
     ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
 
-    sys::override("chmod", reinterpret_cast<void*>(chmodRefused));
+    ASSERT_TRUE(sys::fail("chmod", 1, EPERM, sys::fromThenOn));
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) {
         platform::setSetting("ORBEL_REGISTRY", store.c_str());
