@@ -529,6 +529,13 @@ template <class Body> LONG withStore(Body body) {
     return body(s);
 }
 
+// Where an open or a create starts: the key it names and the names of the subkey path below.
+DWORD startOf(Store& s, HKEY key, LPCSTR subKey, Target* from,
+              std::vector<std::string_view>* names) {
+    if (DWORD rc = targetOf(s, key, from)) return rc;
+    return splitPath(subKey, names) ? 0 : ERROR_BAD_PATHNAME;
+}
+
 } // namespace
 
 // ---- The registry calls ---------------------------------------------------------------------
@@ -538,9 +545,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) 
     *result = nullptr;
     return withStore([&](Store& s) -> LONG {
         Target from;
-        if (DWORD rc = targetOf(s, key, &from)) return rc;
         std::vector<std::string_view> names;
-        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        if (DWORD rc = startOf(s, key, subKey, &from, &names)) return rc;
         std::int64_t id = 0;
         if (DWORD rc = walk(s, from.id, names, &id)) return rc;
         return answer(result, id, access, s.epoch, from.depth + names.size());
@@ -553,9 +559,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
     *result = nullptr;
     return withStore([&](Store& s) -> LONG {
         Target from;
-        if (DWORD rc = targetOf(s, key, &from)) return rc;
         std::vector<std::string_view> names;
-        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        if (DWORD rc = startOf(s, key, subKey, &from, &names)) return rc;
         std::int64_t id = from.id;
         bool created = false;
         std::size_t depth = from.depth;
