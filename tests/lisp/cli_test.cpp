@@ -546,12 +546,55 @@ TEST(ProgramOptions, Diagnostics) {
     EXPECT_EQ(help.out.rfind("Usage: lisphost", 0), 0u);
 }
 
-TEST(Tour, RunsToItsEnd) {
-    lisptest::Run r = lisphost({LISP_EXAMPLES_DIR "/tour.lsp"});
+// Standard error without valgrind's notes ("==PID== ..."): in the suite's valgrind run, the
+// registry store that stays open at exit is noted as possibly lost, which is no error there.
+std::string withoutValgrindNotes(const std::string& err) {
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("==", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+// The tour visits every module and ends cleanly; what it wrote (a directory under the
+// temporary one, a registry key) is gone again. Here the temporary directory and the user's
+// data directory are the test's own.
+TEST_F(Scratch, TourVisitsEveryModuleAndCleansUp) {
+    fs::create_directories(dir_ / "tmp");
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+        scratch_.setEnv(name, (dir_ / "tmp").string());
+    scratch_.setEnv("XDG_DATA_HOME", (dir_ / "data").string());
+    lisptest::Run r = lisphost({"--strict", LISP_EXAMPLES_DIR "/tour.lsp"}, "", dir_.string());
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(withoutValgrindNotes(r.err), "");
     EXPECT_EQ(r.out.find("; error"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nEnd of the tour.\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    const std::string lines[] = {
+        "*MODULES*: " + modules,
+        "its directory: \"",
+        "(orb-print-errno 10) prints: no string",
+        "three bytes: (79 82 66)",
+        "files in it: (\".\" \"..\" \"plan.bin\")",
+        "read back: \"A3\"",
+        "read back: (\"hello\" 2)",
+        "decimal separator: \"",
+        "an integer from 0 to 6: ",
+        "volume: 6.0",
+        "its directory gone: T",
+        "\nEnd of the tour.\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    // Nothing of the key is left; on Linux the store was fresh, so the Software key the tour
+    // made is gone as well (Windows has a registry of its own).
+    std::vector<std::string> check = {
+        "-e", "(null (registry-read \"HKCU\\\\Software\\\\Orbel Tour\" \"Greeting\"))"};
+    std::string expected = "T\n";
+#ifndef _WIN32
+    check.insert(check.end(), {"-e", "(registry-descendents \"HKCU\\\\\")"});
+    expected += "nil\n";
+#endif
+    EXPECT_EQ(lisphost(check, "", dir_.string()).out, expected);
 }
 
 // ---- A terminal session under tmux -------------------------------------------------------
