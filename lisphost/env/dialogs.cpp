@@ -70,8 +70,8 @@ std::string fullName(const std::string& name) {
     return windowsName(fs::absolute(nativeName(name)).lexically_normal().string());
 }
 
-// (getfiled title default ext flags): a typed name, taken in the default's directory when it
-// has none of its own. Without bit 4 it must have one of the extensions, which is added when
+// (getfiled title default ext flags): a typed name, taken in the default's directory unless
+// it is absolute. Without bit 4 it must have one of the extensions, which is added when
 // it has none; an existing file is needed unless bit 0 asks for a new one, which replaces an
 // existing file only when the user agrees (or bit 32 says not to ask). With bit 8 a name
 // found on the support path is answered without its directory.
@@ -107,7 +107,9 @@ Value getfiled(Args a) {
             if (std::optional<std::string> found = findOnSupportPath(typed);
                 found && isFile(*found))
                 return makeStr(typed);
-        std::string name = bare ? directory + typed : typed;
+        bool absolute =
+            typed[0] == '\\' || typed[0] == '/' || (typed.size() > 1 && typed[1] == ':');
+        std::string name = absolute ? typed : directory + typed;
         std::string native = nativeName(name);
         if (!(flags & newFile)) {
             if (isFile(native)) return makeStr(fullName(name));

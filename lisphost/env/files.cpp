@@ -12,9 +12,10 @@
 #include "platform/win32.h"
 
 #include <cctype>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -336,20 +337,27 @@ Value vl_directory_files(Args a) {
 }
 
 // The modification time in local time: (year month weekday day hour minute second
-// millisecond), the weekday counted from Sunday as 0.
+// millisecond), the weekday counted from Sunday as 0. The file search gives it to the
+// millisecond on every system.
 Value vl_file_systime(Args a) {
-    std::string native = nativeName(stringArg(a[0]));
-    std::error_code ec;
-    fs::file_time_type written = fs::last_write_time(native, ec);
-    if (ec) return nullptr;
-    using namespace std::chrono;
-    auto when = time_point_cast<milliseconds>(file_clock::to_sys(written));
-    auto second = floor<seconds>(when);
-    std::tm local = lisphost::os::localTime(system_clock::to_time_t(second));
+    const std::string& name = stringArg(a[0]);
+    if (name.find_first_of("*?") != std::string::npos) return nullptr;
+    std::string search = windowsName(fs::absolute(nativeName(name)).lexically_normal().string());
+    win32::WIN32_FIND_DATAA data{};
+    win32::HANDLE h = win32::FindFirstFileA(search.c_str(), &data);
+    if (h == win32::INVALID_HANDLE_VALUE) return nullptr;
+    win32::FindClose(h);
+    constexpr long long unixEpochIn1601Ms = 11644473600000LL;
+    long long ms =
+        static_cast<long long>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                                data.ftLastWriteTime.dwLowDateTime) /
+                               10000) -
+        unixEpochIn1601Ms;
+    long long seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    std::tm local = lisphost::os::localTime(static_cast<std::time_t>(seconds));
     ListBuilder out;
-    for (int v :
-         {local.tm_year + 1900, local.tm_mon + 1, local.tm_wday, local.tm_mday, local.tm_hour,
-          local.tm_min, local.tm_sec, static_cast<int>((when - second).count())})
+    for (int v : {local.tm_year + 1900, local.tm_mon + 1, local.tm_wday, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms - seconds * 1000)})
         out.add(makeInt(v));
     return out.take();
 }

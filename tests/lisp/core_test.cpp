@@ -176,6 +176,18 @@ TEST(Defined, EveryFunctionIsASubr) {
     EXPECT_EQ(r.status, 0);
 }
 
+// mem shows the cells in use, which vary with what ran before, and the segment size.
+TEST(Memory, MemShowsTheCellsInUse) {
+    lisptest::Run r = lisphost({"--no-app", "-e", "(alloc 250)", "-e", "(mem)"});
+    const std::string head = "1000\n; GC calls: 0; GC run time: 0 ms\nCells in use: ";
+    const std::string tail = "\nSegment size: 250\nnil\n";
+    ASSERT_GT(r.out.size(), head.size() + tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    std::string count = r.out.substr(head.size(), r.out.size() - head.size() - tail.size());
+    EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << count;
+}
+
 class Files : public ::testing::Test {
   protected:
     // A text as a Lisp string prints it and reads it.
@@ -227,7 +239,7 @@ TEST_F(Files, GetfiledFollowsItsFlags) {
         {"(getfiled \"Save\" " + plans + " \"dwg\" 33)", "north\n",
          "Save: north\n" + literal(win("plans\\north.dwg"))},
         {"(getfiled \"Save\" " + plans + " \"dwg\" 1)", "nodir\\x\n\n",
-         "Save: nodir\\x\n" + std::string("nodir\\x.dwg\nPath not found.\nSave: \nnil")},
+         "Save: nodir\\x\n" + win("plans") + "\\nodir\\x.dwg\nPath not found.\nSave: \nnil"},
         // Bit 8: a name found on the support path comes without its directory.
         {"(getfiled \"Load\" \"\" \"lsp\" 8)", "lib\n", "Load: lib\n\"lib.lsp\""},
         {"(getfiled \"Open\" 1 \"dwg\" 0)", "", "; error: bad argument type: stringp 1"},
@@ -276,7 +288,7 @@ TEST_F(Files, ConfigurationFileKeepsAppData) {
 // itself: nothing a shell would read in them means anything.
 TEST_F(Files, StartappUsesNoShell) {
     // The program's own file, in quotes, as the path may hold blanks.
-    std::string self = literal("\"" + lisptest::windowsForm(lisptest::program()) + "\"");
+    std::string self = literal("\"" + lisptest::program() + "\"");
     lisptest::Run r = run({"--no-app", "-e",
                            "(list (numberp (startapp " + self +
                                " \"--no-app -e (princ)\")) "
@@ -324,6 +336,11 @@ TEST_F(Files, TrustedFilesLoadAllAndFileTimes) {
     using namespace std::chrono;
     auto when = sys_days{2024y / 3 / 5} + 14h + 7min + 9s + 250ms;
     fs::last_write_time(dir_ / "b.lsp", fs::file_time_type::clock::from_sys(when));
+#ifdef _WIN32
+    const char* millisecond = "0"; // the runtime's std::filesystem sets whole seconds only
+#else
+    const char* millisecond = "250";
+#endif
     lisptest::Run r = run({"--no-app", "-e", "(findtrustedfile \"a.lsp\")", "-e",
                            "(findtrustedfile \"trusted/a.lsp\")", "-e",
                            "(list (findtrustedfile \"b.lsp\") (findfile \"b.lsp\"))", "-e",
@@ -331,7 +348,8 @@ TEST_F(Files, TrustedFilesLoadAllAndFileTimes) {
                            "-e", "(vl-file-systime \"none\")", "-e", "(vl-load-all \"none\")"});
     EXPECT_EQ(r.out, literal(win("trusted\\a.lsp")) + "\n" + literal(win("trusted\\a.lsp")) +
                          "\n(nil " + literal(win("b.lsp")) + ")\n(\"b\" \"b\")\n" +
-                         "(2024 3 2 5 14 7 9 250)\nnil\n; error: LOAD failed: \"none\"\n");
+                         "(2024 3 2 5 14 7 9 " + millisecond +
+                         ")\nnil\n; error: LOAD failed: \"none\"\n");
 }
 
 } // namespace
