@@ -173,7 +173,7 @@ double numberArgOf(const std::string& text) {
 
 long integerArgOf(const std::string& text) {
     double v = numberArgOf(text);
-    if (v != std::floor(v)) badArguments();
+    if (v != std::floor(v) || std::fabs(v) > 2147483647.0) badArguments();
     return static_cast<long>(v);
 }
 
@@ -263,7 +263,9 @@ std::string apply(const std::string& n, const Strings& args) {
     }
     if (n == "FIX") {
         countArgs(args, 1, 1);
-        return std::to_string(static_cast<long long>(numberArgOf(args[0])));
+        double v = numberArgOf(args[0]);
+        if (std::fabs(v) > 2147483647.0) badArguments();
+        return std::to_string(static_cast<long>(v));
     }
     if (n == "EDTIME") {
         countArgs(args, 2, 2);

@@ -44,6 +44,7 @@
 (check '(menucmd "M=$(nosuch,1)"))
 (check '(menucmd "M=$(+,a)"))
 (check '(menucmd "M=$(if)"))
+(check '(menucmd "M=$(fix,1e300)$(and,1e300,1)"))
 (check '(list (menucmd "P1=ACAD.POP1") (menucmd "GCMD=ACAD.POP1") (menucmd "S=")))
 (check '(menucmd 1))
 ;; What goes with command.
