@@ -4,6 +4,7 @@
 #include "lisphost/apps/layout.h"
 #include "tests/lisp/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/shell.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -529,10 +530,11 @@ class Terminal : public ::testing::Test {
         socket_ = "lisptest-" + std::to_string(getpid());
         // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
         std::ofstream(data_ / "run.sh")
-            << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm "
-            << lisptest::program() << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
-        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 'sh " + (data_ / "run.sh").string() + "'"),
-                  0);
+            << "trap '' INT\nenv XDG_DATA_HOME=" << orbtest::shellQuoted(data_.string())
+            << " TERM=xterm " << orbtest::shellQuoted(lisptest::program())
+            << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
+        std::string run = "sh " + orbtest::shellQuoted((data_ / "run.sh").string());
+        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 " + orbtest::shellQuoted(run)), 0);
     }
     void TearDown() override {
         if (socket_.empty()) return;
