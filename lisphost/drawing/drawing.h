@@ -55,6 +55,7 @@ lisp::Value entityGroups(std::uint64_t ename);
 // Erases the entity, or brings back an erased one; false when it cannot be opened for write.
 bool toggleErased(std::uint64_t ename);
 // Moves each entity, opened for write; false, and nothing moved, when one cannot be opened.
+// A user break while they are opened cancels it ("Function cancelled"), nothing moved.
 bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees);
 
 // Starts a new, empty drawing; the names and ids of the old one name nothing any more.

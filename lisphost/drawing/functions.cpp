@@ -174,6 +174,7 @@ void line(Input& in) {
     Vec from = in.point("first point");
     Vec to = in.point("next point");
     for (;;) {
+        checkBreak();
         if ((to - from).isZero(0)) in.fail("the line has no length");
         dwg::addLine(from, to);
         if (in.atEnd() || in.takeEnter()) return;
@@ -224,7 +225,8 @@ const CommandDef* findCommand(const std::string& written) {
 }
 
 // Runs the commands in turn, each on the inputs that follow its name; an empty string where
-// a command name would stand does nothing.
+// a command name would stand does nothing. A user break ends the run before the next command,
+// or inside a long one.
 Value command(Args a) {
     std::size_t at = 0;
     while (at < a.size()) {
@@ -234,6 +236,7 @@ Value command(Args a) {
         if (name.empty()) continue;
         const CommandDef* c = findCommand(name);
         if (!c) raise("Unknown command " + prin1(v));
+        checkBreak();
         Input in(name, a, at);
         c->run(in);
     }
