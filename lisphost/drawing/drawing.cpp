@@ -76,6 +76,9 @@ class Line final : public AcDbEntity, public Shape {
         from_ = m.apply(from_);
         to_ = m.apply(to_);
     }
+    bool staysInRange(const Motion& m, double) const override {
+        return m.apply(from_).allFinite() && m.apply(to_).allFinite();
+    }
 
   private:
     Vec from_, to_;
@@ -96,6 +99,9 @@ class Circle final : public AcDbEntity, public Shape {
     }
     // Turns about z keep the circle in its plane.
     void transform(const Motion& m, double) override { center_ = m.apply(center_); }
+    bool staysInRange(const Motion& m, double) const override {
+        return m.apply(center_).allFinite();
+    }
 
   private:
     Vec center_;
@@ -139,6 +145,12 @@ class Solid final : public AcDb3dSolid, public Shape {
     }
     void transform(const Motion& m, double degrees) override {
         if (body_) solids::move(*body_, m, degrees);
+    }
+    bool staysInRange(const Motion& m, double degrees) const override {
+        if (!body_) return true;
+        solids::Body moved = *body_;
+        solids::move(moved, m, degrees);
+        return solids::sizeOf(moved) == solids::Size::Measurable;
     }
 
     Acad::ErrorStatus getMassProp(double& volume, AcGePoint3d& centroid, double momInertia[3],
@@ -279,27 +291,29 @@ bool toggleErased(std::uint64_t ename) {
     return true;
 }
 
-bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
-    // Every entity is opened before any moves, so that one held elsewhere, or a break, leaves
-    // the drawing as it was; the deque keeps each opened one in place. An
-    // entity named twice moves once: seen is marked by its place in the drawing.
+Moved transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
+    // Every entity is opened and its move checked before any moves, so that one held
+    // elsewhere, one that would leave the range of numbers, or a break, leaves the drawing as
+    // it was; the deque keeps each opened one in place. An entity named twice moves once: seen
+    // is marked by its place in the drawing.
     std::vector<bool> seen(store().stubs.size());
     std::deque<Opened> opened;
     for (std::uint64_t ename : enames) {
         std::optional<std::size_t> at = indexOf(ename);
-        if (!at) return false;
+        if (!at) return {Moved::HeldOpen, ename};
         if (seen[*at]) continue;
         seen[*at] = true;
         lisp::checkBreak();
-        opened.emplace_back(ename, AcDb::kForWrite, false);
-        if (!opened.back()) return false;
+        Opened& e = opened.emplace_back(ename, AcDb::kForWrite, false);
+        if (!e) return {Moved::HeldOpen, ename};
+        if (!e.stub().shape->staysInRange(m, degrees)) return {Moved::OutOfRange, ename};
     }
     // Each closed as soon as it has moved, while it is at hand.
     for (Opened& e : opened) {
         e.stub().shape->transform(m, degrees);
         e.close();
     }
-    return true;
+    return {};
 }
 
 void clear() {
