@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -530,6 +531,7 @@ class Terminal : public ::testing::Test {
         socket_ = "lisptest-" + std::to_string(getpid());
         // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
         std::ofstream(data_ / "run.sh")
+            << shellSetUp()
             << "trap '' INT\nenv XDG_DATA_HOME=" << orbtest::shellQuoted(data_.string())
             << " TERM=xterm " << orbtest::shellQuoted(lisptest::program())
             << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
@@ -540,6 +542,8 @@ class Terminal : public ::testing::Test {
         if (socket_.empty()) return;
         tmux("kill-server");
     }
+    // Lines the pane's shell runs before it starts the program.
+    virtual std::string shellSetUp() const { return ""; }
     int tmux(const std::string& args) {
         return std::system(
             ("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str());
@@ -700,6 +704,41 @@ TEST_F(Terminal, GetstringReadsTheTerminal) {
     ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Name:", 0) == 0; })) << screen();
     tmux("send-keys -t t 'Ada L' BSpace BSpace ' Lovelace' Enter");
     EXPECT_TRUE(waitForLine("\"<Ada Lovelace>\"")) << screen();
+}
+
+// The history file 24 bytes short of a file size limit of one block (512 bytes, the unit of
+// the shell's ulimit -f), with SIGXFSZ ignored: a write past the limit stops part-way, as on
+// a disk that fills up.
+class FullHistory : public Terminal {
+  protected:
+    void SetUp() override {
+        fs::create_directories(data_ / "lisphost");
+        std::ofstream(data_ / "lisphost" / "history", std::ios::binary) << kept;
+        ASSERT_EQ(fs::file_size(data_ / "lisphost" / "history"), 512u - 24u);
+        Terminal::SetUp();
+    }
+    std::string shellSetUp() const override { return "trap '' XFSZ\nulimit -f 1\n"; }
+    const std::string kept = "#1\n(setq kept \"" + std::string(470, 'k') + "\")\n";
+};
+
+// An entry longer than the room left is left out whole; a shorter one after it still fits.
+// Neither leaves a torn line that the next entry, or the next session's, would be glued onto.
+TEST_F(FullHistory, AnEntryIsWrittenWholeOrNotAtAll) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    const std::string torn(30, 't');
+    tmux("send-keys -t t '(setq torn \"" + torn + "\")' Enter");
+    ASSERT_TRUE(waitForLine("\"" + torn + "\"")) << screen();
+    tmux("send-keys -t t '(+ 1 2)' Enter");
+    ASSERT_TRUE(waitForLine("3")) << screen();
+    tmux("send-keys -t t C-d");
+    ASSERT_TRUE(waitForLine("[exited 0]")) << screen();
+    std::ifstream history(data_ / "lisphost" / "history", std::ios::binary);
+    std::stringstream text;
+    text << history.rdbuf();
+    ASSERT_EQ(text.str().substr(0, kept.size()), kept);
+    std::string added = text.str().substr(kept.size());
+    EXPECT_TRUE(std::regex_match(added, std::regex("#[0-9]+\n\\(\\+ 1 2\\)\n"))) << added;
 }
 
 } // namespace
