@@ -24,7 +24,7 @@ std::string caseResolved(const std::string& path) {
     for (const fs::path& part : in) {
         if (part.empty()) continue;
         fs::path next = out / part;
-        if (resolving && !out.empty() && part != "/" && !pathExists(next)) {
+        if (resolving && !out.empty() && part != "/" && !pathExists(next.string())) {
             resolving = false;
             std::error_code ec;
             fs::path only;
