@@ -195,19 +195,6 @@ Value write_char(Args a) {
 
 // ---- Names --------------------------------------------------------------------------------
 
-std::size_t leafStart(const std::string& name) {
-    std::size_t sep = name.find_last_of("\\/");
-    if (sep != std::string::npos) return sep + 1;
-    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
-}
-
-// The extension's dot within the leaf, or npos; a leading dot starts no extension.
-std::size_t extensionDot(const std::string& name) {
-    std::size_t leaf = leafStart(name);
-    std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot <= leaf ? std::string::npos : dot;
-}
-
 Value vl_filename_base(Args a) {
     const std::string& name = stringArg(a[0]);
     std::size_t leaf = leafStart(name), dot = extensionDot(name);

@@ -11,13 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 namespace lisp {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The whole file; answers 0, or the errno of the failed open or read.
 int readWhole(const std::string& path, std::string& out) {
@@ -52,18 +49,9 @@ Value loadSource(const std::string& path, const std::string& name) {
     return evalSource(source);
 }
 
-// Whether the last component of a Lisp file name, in Windows or Linux form, has an
-// extension: a dot in a directory's name does not count.
-bool hasExtension(std::string_view name) {
-    std::size_t leaf = name.find_last_of("\\/:");
-    std::string_view last = leaf == std::string_view::npos ? name : name.substr(leaf + 1);
-    std::size_t dot = last.rfind('.');
-    return dot != std::string_view::npos && dot > 0;
-}
-
 // A name without an extension is a .lsp file first.
 std::optional<std::string> findLispFile(const std::string& name) {
-    if (!hasExtension(name))
+    if (extensionDot(name) == std::string::npos)
         if (auto found = findOnSupportPath(name + ".lsp"); found && isFile(*found)) return found;
     auto found = findOnSupportPath(name);
     if (found && isFile(*found)) return found;
@@ -169,7 +157,7 @@ void defineLoadBuiltins() {
 
 Value loadFile(const std::string& name) {
     std::string path = name;
-    if (!isFile(path) && !hasExtension(name)) path += ".lsp";
+    if (!isFile(path) && extensionDot(name) == std::string::npos) path += ".lsp";
     return loadSource(path, name);
 }
 

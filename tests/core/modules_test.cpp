@@ -5,6 +5,7 @@
 #include "host/codes.h"
 #include "lisphost/lang/screen.h"
 #include "tests/support/plugin.h"
+#include "tests/support/shell.h"
 
 #include <dlfcn.h>
 
@@ -390,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(, Deliverable, orbtest::allReleases, orbtest::releaseNa
 // ---- The files themselves ------------------------------------------------------------------
 
 std::set<std::string> importedHostNames(int release) {
-    std::string command = "nm -D --undefined-only " + orbtest::deliverable(release);
+    std::string command =
+        "nm -D --undefined-only " + orbtest::shellQuoted(orbtest::deliverable(release));
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::set<std::string> names;
     char line[512];

@@ -4,6 +4,7 @@
 #include "lisphost/apps/layout.h"
 #include "tests/lisp/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/shell.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -618,15 +620,19 @@ class Terminal : public ::testing::Test {
         socket_ = "lisptest-" + std::to_string(getpid());
         // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
         std::ofstream(data_ / "run.sh")
-            << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm "
-            << lisptest::program() << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
-        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 'sh " + (data_ / "run.sh").string() + "'"),
-                  0);
+            << shellSetUp()
+            << "trap '' INT\nenv XDG_DATA_HOME=" << orbtest::shellQuoted(data_.string())
+            << " TERM=xterm " << orbtest::shellQuoted(lisptest::program())
+            << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
+        std::string run = "sh " + orbtest::shellQuoted((data_ / "run.sh").string());
+        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 " + orbtest::shellQuoted(run)), 0);
     }
     void TearDown() override {
         if (socket_.empty()) return;
         tmux("kill-server");
     }
+    // Lines the pane's shell runs before it starts the program.
+    virtual std::string shellSetUp() const { return ""; }
     int tmux(const std::string& args) {
         return std::system(
             ("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str());
@@ -787,6 +793,41 @@ TEST_F(Terminal, GetstringReadsTheTerminal) {
     ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Name:", 0) == 0; })) << screen();
     tmux("send-keys -t t 'Ada L' BSpace BSpace ' Lovelace' Enter");
     EXPECT_TRUE(waitForLine("\"<Ada Lovelace>\"")) << screen();
+}
+
+// The history file 24 bytes short of a file size limit of one block (512 bytes, the unit of
+// the shell's ulimit -f), with SIGXFSZ ignored: a write past the limit stops part-way, as on
+// a disk that fills up.
+class FullHistory : public Terminal {
+  protected:
+    void SetUp() override {
+        fs::create_directories(data_ / "lisphost");
+        std::ofstream(data_ / "lisphost" / "history", std::ios::binary) << kept;
+        ASSERT_EQ(fs::file_size(data_ / "lisphost" / "history"), 512u - 24u);
+        Terminal::SetUp();
+    }
+    std::string shellSetUp() const override { return "trap '' XFSZ\nulimit -f 1\n"; }
+    const std::string kept = "#1\n(setq kept \"" + std::string(470, 'k') + "\")\n";
+};
+
+// An entry longer than the room left is left out whole; a shorter one after it still fits.
+// Neither leaves a torn line that the next entry, or the next session's, would be glued onto.
+TEST_F(FullHistory, AnEntryIsWrittenWholeOrNotAtAll) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    const std::string torn(30, 't');
+    tmux("send-keys -t t '(setq torn \"" + torn + "\")' Enter");
+    ASSERT_TRUE(waitForLine("\"" + torn + "\"")) << screen();
+    tmux("send-keys -t t '(+ 1 2)' Enter");
+    ASSERT_TRUE(waitForLine("3")) << screen();
+    tmux("send-keys -t t C-d");
+    ASSERT_TRUE(waitForLine("[exited 0]")) << screen();
+    std::ifstream history(data_ / "lisphost" / "history", std::ios::binary);
+    std::stringstream text;
+    text << history.rdbuf();
+    ASSERT_EQ(text.str().substr(0, kept.size()), kept);
+    std::string added = text.str().substr(kept.size());
+    EXPECT_TRUE(std::regex_match(added, std::regex("#[0-9]+\n\\(\\+ 1 2\\)\n"))) << added;
 }
 
 } // namespace
