@@ -20,6 +20,9 @@ constexpr Opener libraries[] = {
     defineMathBuiltins,
     defineTextBuiltins,
     defineVlBuiltins,
+    defineGeometryBuiltins,
+    defineSymbolBuiltins,
+    defineSessionBuiltins,
     // The script's environment.
     defineFileBuiltins,
     defineLoadBuiltins,
@@ -28,11 +31,17 @@ constexpr Opener libraries[] = {
     defineSystemBuiltins,
     defineUnitBuiltins,
     defineRegistryBuiltins,
+    defineDialogBuiltins,
+    defineGraphicsBuiltins,
+    defineMenuBuiltins,
+    defineConfigBuiltins,
+    defineHostBuiltins,
     // The applications, and the drawing.
     lisphost::defineApplicationBuiltins,
     defineDrawingBuiltins,
     defineTableBuiltins,
     defineSelectionBuiltins,
+    defineCommandBuiltins,
 };
 
 } // namespace

@@ -175,9 +175,10 @@ bool toggleErased(std::uint64_t ename) {
     return true;
 }
 
-bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
-    // Each entity is opened for write before any moves, so that a refusal or a break leaves
-    // the drawing as it was.
+Moved transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
+    // Every entity is opened and its move checked before any moves, so that one held
+    // elsewhere, one that would leave the range of numbers, or a break, leaves the drawing as
+    // it was. An entity named twice moves once.
     struct Closer {
         std::vector<AcDbStub*> open;
         ~Closer() {
@@ -189,17 +190,18 @@ bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double
     seen.reserve(enames.size());
     opened.open.reserve(enames.size());
     Database& data = db();
-    for (std::size_t i = 0; i < enames.size(); ++i) {
-        if (i % 4096 == 4095) lisp::checkBreak();
-        AcDbStub* r = data.find(enames[i]);
-        if (!r || !r->isEntity()) return false;
+    for (std::uint64_t ename : enames) {
+        AcDbStub* r = data.find(ename);
+        if (!r || !r->isEntity()) return {Moved::HeldOpen, ename};
         if (!seen.insert(r).second) continue;
-        if (openRecord(*r, AcDb::kForWrite, false) != Acad::eOk) return false;
+        lisp::checkBreak();
+        if (openRecord(*r, AcDb::kForWrite, false) != Acad::eOk) return {Moved::HeldOpen, ename};
         opened.open.push_back(r);
+        if (!movesInRange(*r, m, degrees)) return {Moved::OutOfRange, ename};
     }
     for (AcDbStub* r : opened.open)
         moveRecord(*r, m, degrees);
-    return true;
+    return {};
 }
 
 void clear() {

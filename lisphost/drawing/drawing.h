@@ -50,9 +50,16 @@ lisp::Value entityGroups(std::uint64_t ename, const std::vector<std::string>* ap
 // Erases an entity, or brings back an erased one; false when it cannot be opened for write or
 // is no main entity.
 bool toggleErased(std::uint64_t ename);
-// Moves each entity, opened for write; false, and nothing moved, when one cannot be opened.
-// An entity named twice moves once.
-bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees);
+// What became of a move: done, or refused because of the entity named, nothing moved.
+struct Moved {
+    enum Status { Done, HeldOpen, OutOfRange } status = Done;
+    std::uint64_t ename = 0;
+    explicit operator bool() const { return status == Done; }
+};
+// Moves each entity, opened for write, unless one cannot be opened or would leave the range
+// of numbers. An entity named twice moves once. A user break while they are opened cancels it
+// ("Function cancelled"), nothing moved.
+Moved transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees);
 
 // Starts a new drawing; the names and ids of the old one name nothing any more.
 void clear();

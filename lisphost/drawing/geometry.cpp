@@ -228,6 +228,41 @@ Vec normalOf(const AcDbStub& r) {
     return Vec(0, 0, 1);
 }
 
+namespace {
+
+bool finite(const AcDbStub& r) {
+    for (const Group& g : r.groups) {
+        GroupType t = groupType(g.code);
+        if (t == GroupType::Real && !std::isfinite(g.real)) return false;
+        if (t == GroupType::Point && !g.vec().allFinite()) return false;
+    }
+    return !(r.extra && r.extra->body) ||
+           solids::sizeOf(*r.extra->body) == solids::Size::Measurable;
+}
+
+// The record's groups and body moved on a copy, which no drawing holds.
+bool copyMovesInRange(const AcDbStub& r, const Motion& m, double degrees, const Vec& n) {
+    AcDbStub copy;
+    copy.cls = r.cls;
+    copy.groups = r.groups;
+    if (r.extra && r.extra->body) copy.more().body = r.extra->body;
+    moveGroups(copy, m, degrees, n);
+    return finite(copy);
+}
+
+} // namespace
+
+bool movesInRange(const AcDbStub& r, const Motion& m, double degrees) {
+    Vec n = normalOf(r);
+    if (!copyMovesInRange(r, m, degrees, n)) return false;
+    if (r.extra)
+        for (const AcDbStub* child : r.extra->children) {
+            bool vertex = std::string_view(child->cls->name) == "VERTEX";
+            if (!copyMovesInRange(*child, m, degrees, vertex ? n : normalOf(*child))) return false;
+        }
+    return true;
+}
+
 void moveRecord(AcDbStub& r, const Motion& m, double degrees) {
     Vec n = normalOf(r);
     moveGroups(r, m, degrees, n);

@@ -25,6 +25,9 @@ Vec normalOf(const AcDbStub& r);
 // Moves an entity, and the vertices or attributes it owns, by a rigid motion; degrees is
 // the part of the motion that turns about the z axis.
 void moveRecord(AcDbStub& r, const solids::Motion& m, double degrees);
+// Whether the entity so moved would still hold finite numbers only (and a solid be
+// measurable).
+bool movesInRange(const AcDbStub& r, const solids::Motion& m, double degrees);
 
 // ---- Extents and curves ---------------------------------------------------------------------
 

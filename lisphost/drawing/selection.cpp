@@ -99,7 +99,7 @@ std::optional<Vec> pointOf(const Value& v) {
     return p;
 }
 
-Vec pointArg(const Value& v) {
+Vec selectionPoint(const Value& v) {
     std::optional<Vec> p = pointOf(v);
     if (!p) raise("bad point argument");
     return Vec(p->x(), p->y(), 0);
@@ -109,7 +109,7 @@ std::vector<Vec> pointListArg(const Value& v) {
     if (!is(v, Kind::Cons)) badType("listp", v);
     std::vector<Vec> out;
     for (const Value& p : listItems(v))
-        out.push_back(pointArg(p));
+        out.push_back(selectionPoint(p));
     return out;
 }
 
@@ -316,7 +316,7 @@ Value ssget(Args a) {
         if (PickSet* ss = dwg::pickSetOf(from)) candidates = records(ss->names);
     } else if (b == "W" || b == "C") {
         if (a.size() < at + 2) raise("bad point argument");
-        Vec p = pointArg(a[at]), q = pointArg(a[at + 1]);
+        Vec p = selectionPoint(a[at]), q = selectionPoint(a[at + 1]);
         at += 2;
         outline = windowOf(p, q);
         method = b == "W" ? 2 : 3;

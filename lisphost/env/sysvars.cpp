@@ -94,6 +94,8 @@ std::map<std::string, SystemVariable>& variables() {
         settable("AUNITS", 0, 0, 4);
         settable("AUPREC", 0, 0, 8);
         settable("DIMZIN", 0, 0, 15);
+        settable("ANGDIR", 0, 0, 1);
+        t["ANGBASE"] = {Kind::Real, false, 0, 0, makeReal(0.0), nullptr};
         fixed("CMDACTIVE", Kind::Int, [] { return makeInt(0); });
         fixed("MILLISECS", Kind::Int, [] {
             using namespace std::chrono;
@@ -130,10 +132,13 @@ SystemVariable* findVariable(const std::string& name) {
     return it == table.end() ? nullptr : &it->second;
 }
 
+// A variable is named by a string or, as many programs write it, by a quoted symbol.
+const std::string& variableName(const Value& v) {
+    return is(v, Kind::Sym) ? symOf(v).name : stringArg(v);
+}
+
 Value getvar(Args a) {
-    SystemVariable* var = findVariable(stringArg(a[0]));
-    if (!var) return nullptr;
-    return var->current ? var->current() : var->value;
+    return systemValue(variableName(a[0]));
 }
 
 [[noreturn]] void rejected(Args a) {
@@ -141,7 +146,7 @@ Value getvar(Args a) {
 }
 
 Value setvar(Args a) {
-    SystemVariable* var = findVariable(stringArg(a[0]));
+    SystemVariable* var = findVariable(variableName(a[0]));
     if (!var || var->readOnly) rejected(a);
     const Value& v = a[1];
     if (var->assign) {
@@ -201,10 +206,14 @@ constexpr SubrDef subrs[] = {
 
 } // namespace
 
+Value systemValue(std::string_view name) {
+    SystemVariable* var = findVariable(std::string(name));
+    if (!var) return nullptr;
+    return var->current ? var->current() : var->value;
+}
+
 std::int32_t systemInt(const char* name) {
-    SystemVariable* var = findVariable(name);
-    if (!var) return 0;
-    Value v = var->current ? var->current() : var->value;
+    Value v = systemValue(name);
     return is(v, Kind::Int) ? intOf(v) : 0;
 }
 

@@ -23,6 +23,15 @@ const std::string& stringArg(const Value& v); // "stringp"
 const Value& symbolArg(const Value& v);       // "symbolp"
 const Value& listArg(const Value& v);         // "listp"
 
+// A point: a list of two or three numbers, "2D/3D point:" otherwise; z is 0 in a 2D one.
+struct Point {
+    double x = 0, y = 0, z = 0;
+    bool hasZ = false;
+};
+Point pointArg(const Value& v);
+// (x y) or (x y z), in reals.
+Value makePoint(const Point& p);
+
 inline Value boolValue(bool b) {
     return b ? T() : nullptr;
 }
@@ -39,5 +48,8 @@ void defineListBuiltins();
 void defineMathBuiltins();
 void defineTextBuiltins();
 void defineVlBuiltins();
+void defineGeometryBuiltins();
+void defineSymbolBuiltins();
+void defineSessionBuiltins();
 
 } // namespace lisp

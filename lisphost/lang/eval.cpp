@@ -53,8 +53,9 @@ std::string addressed(const char* kind, const void* self, const std::string& nam
     raise(static_cast<int>(given) < minArgs ? "too few arguments" : "too many arguments");
 }
 
-Value applyUsubr(const Usubr& f, Args args) {
-    checkBreak();
+CallTracer callTracer = nullptr;
+
+Value runUsubr(const Usubr& f, Args args) {
     std::size_t count = listLength(f.params);
     if (args.size() != count) countError(args.size(), static_cast<int>(count));
     Bindings scope;
@@ -64,6 +65,13 @@ Value applyUsubr(const Usubr& f, Args args) {
     for (const Value* p = &f.locals; is(*p, Kind::Cons); p = &cdr(*p))
         scope.bind(car(*p), nullptr);
     return progn(f.body);
+}
+
+Value applyUsubr(const Usubr& f, Args args) {
+    checkBreak();
+    if (callTracer) [[unlikely]]
+        return callTracer(f, args, runUsubr);
+    return runUsubr(f, args);
 }
 
 Value applySubr(const Subr& s, Args args) {
@@ -315,7 +323,7 @@ Value progn(const Value& forms) {
 
 bool isLambdaList(const Value& v) {
     static const Value lambda = intern("LAMBDA");
-    return is(v, Kind::Cons) && car(v) == lambda;
+    return is(v, Kind::Cons) && (car(v) == lambda || isList(car(v)));
 }
 
 Value applyFunction(const Value& fn, Args args) {
@@ -333,7 +341,8 @@ Value applyFunction(const Value& fn, Args args) {
         return static_cast<const Foreign&>(*fn).call(feed);
     }
     default: {
-        Value f = makeFunction("", cdr(fn));
+        static const Value lambda = intern("LAMBDA");
+        Value f = makeFunction("", car(fn) == lambda ? cdr(fn) : fn);
         return applyUsubr(static_cast<const Usubr&>(*f), args);
     }
     }
@@ -424,6 +433,10 @@ void setStackSize(std::size_t bytes) {
 
 void setBreakListener(BreakListener listener) {
     breakListener = listener ? listener : noListener;
+}
+
+void setCallTracer(CallTracer tracer) {
+    callTracer = tracer;
 }
 
 } // namespace lisp

@@ -2,6 +2,8 @@
 // the vl-string family, symbol access, sorting, and the list searches that take predicates.
 #include "lisphost/lang/builtins.h"
 
+#include "lisphost/lang/ansi.h"
+
 #include "lisphost/lang/printer.h"
 
 #include <algorithm>
@@ -69,9 +71,9 @@ class Wildcard {
         auto c = static_cast<unsigned char>(ch);
         char pc = p_[pi++];
         switch (pc) {
-        case '#': return std::isdigit(c);
-        case '@': return std::isalpha(c);
-        case '.': return !std::isalnum(c);
+        case '#': return ansiIsDigit(c);
+        case '@': return ansiIsAlpha(c);
+        case '.': return !ansiIsAlnum(c);
         case '?': return true;
         case '[': {
             std::size_t end = classEnd(pi - 1);
@@ -218,6 +220,14 @@ Value vl_list_to_string(Args a) {
     return makeStr(std::move(s));
 }
 
+// The code of the character at a zero-based position.
+Value vl_string_elt(Args a) {
+    const std::string& s = stringArg(a[0]);
+    std::int32_t at = intArg(a[1]);
+    if (at < 0 || static_cast<std::size_t>(at) >= s.size()) badValue("position out of range", a[1]);
+    return makeInt(static_cast<unsigned char>(s[static_cast<std::size_t>(at)]));
+}
+
 Value vl_string_position(Args a) {
     auto code = static_cast<char>(intArg(a[0]) & 0xff);
     const std::string& s = stringArg(a[1]);
@@ -266,8 +276,9 @@ Value vl_symbol_value(Args a) {
     return symOf(symbolArg(a[0])).value;
 }
 
+// nil is no symbol here, though it is a symbol's name elsewhere: the reference's own example.
 Value vl_symbolp(Args a) {
-    return boolValue(!a[0] || is(a[0], Kind::Sym));
+    return boolValue(is(a[0], Kind::Sym));
 }
 
 // ---- Sorting ---------------------------------------------------------------------------------
@@ -452,6 +463,7 @@ constexpr SubrDef subrs[] = {
     {"vl-string->list", vl_string_to_list, 1, 1},
     {"vl-list->string", vl_list_to_string, 1, 1},
     {"vl-string-position", vl_string_position, 2, 4},
+    {"vl-string-elt", vl_string_elt, 2, 2},
     {"vl-string-translate", vl_string_translate, 3, 3},
     {"vl-string-mismatch", vl_string_mismatch, 2, 5},
     {"vl-symbol-name", vl_symbol_name, 1, 1},
