@@ -9,8 +9,7 @@
 namespace lisphost::drawing {
 namespace {
 
-// ---- Spec makers
-// ----------------------------------------------------------------------------------
+// ---- Spec makers -------------------------------------------------------------------------------
 
 constexpr GroupSpec need(int code, Role role = Role::None, std::uint8_t dims = 3) {
     return GroupSpec{static_cast<std::int16_t>(code), Show::Always, true, role, false, false, dims};
@@ -62,8 +61,7 @@ const Subclass tableRecord{"AcDbSymbolTableRecord", {}};
 // What follows the last subclass a class lists, kept as given, markers included.
 const Subclass tail{nullptr, {}, true};
 
-// ---- Entities
-// ---------------------------------------------------------------------------------------
+// ---- Entities ----------------------------------------------------------------------------------
 
 constexpr GroupSpec pointGroups[] = {need(10, Role::WorldPoint), opt(39), normal,
                                      real(50, 0, Role::OcsAngle)};
@@ -229,15 +227,13 @@ constexpr GroupSpec namedGroups[] = {need(2), integer(70, 0)};
 constexpr GroupSpec blockRecordGroups[] = {need(2), opt(340), integer(70, 0), integer(280, 1),
                                            integer(281, 0)};
 
-// ---- Objects
-// ---------------------------------------------------------------------------------------
+// ---- Objects -----------------------------------------------------------------------------------
 
 constexpr GroupSpec dictionaryGroups[] = {opt(280), integer(281, 1), repeated(opt(3)),
                                           member(opt(350)), member(opt(360))};
 constexpr GroupSpec defaultEntryGroups[] = {opt(340)};
 
-// ---- The classes
-// ------------------------------------------------------------------------------------
+// ---- The classes -------------------------------------------------------------------------------
 
 struct Classes {
     std::vector<ObjectClass> all;
@@ -416,6 +412,10 @@ const ObjectClass& tableClass() {
 
 std::size_t classCount() {
     return classes().all.size();
+}
+
+const ObjectClass& classById(std::size_t id) {
+    return classes().all[id];
 }
 
 std::span<const GroupSpec> entitySpecs() {

@@ -36,12 +36,11 @@ TextPool& pool() {
     return *p;
 }
 
-// ---- The drawings
-// --------------------------------------------------------------------------------
+// ---- The drawings ------------------------------------------------------------------------------
 
 struct Drawings {
     std::unique_ptr<Database> current;
-    std::deque<std::deque<AcDbStub>> gone; // records of earlier drawings, emptied
+    std::deque<RecordStore> gone; // records of earlier drawings, emptied
 };
 
 Drawings& drawings() {
@@ -105,8 +104,7 @@ std::size_t textIdLimit() {
     return pool().entries.size();
 }
 
-// ---- Groups
-// ---------------------------------------------------------------------------------------
+// ---- Groups ------------------------------------------------------------------------------------
 
 GroupType groupType(int code) {
     if (code >= 0 && code <= 9) return GroupType::Text;
@@ -244,8 +242,7 @@ void GroupList::eraseIf(bool (*pred)(const Group&, const void*), const void* con
     items_.erase(kept, items_.end());
 }
 
-// ---- Names
-// ------------------------------------------------------------------------------------------
+// ---- Names -------------------------------------------------------------------------------------
 
 std::string foldName(std::string_view name) {
     return lisp::upperCase(name);
@@ -323,8 +320,7 @@ AcDbStub* spaceOf(const AcDbStub& entity) {
     return owner && owner->cls && owner->cls->category == Category::BlockRecord ? owner : nullptr;
 }
 
-// ---- The database
-// -------------------------------------------------------------------------------------
+// ---- The database ------------------------------------------------------------------------------
 
 Database::Database() {
     setUp();
@@ -377,7 +373,7 @@ AcDbStub& Database::currentSpace() {
     return tileMode ? *model_ : *paper_;
 }
 
-void Database::retire(std::deque<std::deque<AcDbStub>>& gone) {
+void Database::retire(std::deque<RecordStore>& gone) {
     for (AcDbStub& r : records_) {
         r.cls = nullptr;
         r.groups.clear();
@@ -385,7 +381,7 @@ void Database::retire(std::deque<std::deque<AcDbStub>>& gone) {
         r.owner = r.layer = nullptr;
     }
     gone.push_back(std::move(records_));
-    records_.clear();
+    records_ = RecordStore();
     handles_.clear();
 }
 
@@ -653,8 +649,7 @@ void newDrawing() {
     d.current->setBase(base);
 }
 
-// ---- Dictionaries
-// ---------------------------------------------------------------------------------------
+// ---- Dictionaries ------------------------------------------------------------------------------
 
 AcDbStub* dictionaryEntry(const AcDbStub& dict, std::string_view key) {
     std::string folded = foldName(key);
@@ -711,8 +706,7 @@ AcDbStub* removeDictionaryEntry(AcDbStub& dict, std::string_view key) {
     return nullptr;
 }
 
-// ---- Opening
-// ---------------------------------------------------------------------------------------------
+// ---- Opening -----------------------------------------------------------------------------------
 
 Acad::ErrorStatus openRecord(AcDbStub& record, AcDb::OpenMode mode, bool openErased) {
     // An id kept from a drawing that is gone names an object that is gone.

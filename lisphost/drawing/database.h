@@ -41,7 +41,7 @@ const lisp::Value& lispText(TextId id); // the shared Lisp string
 // One past the highest id in use: the size a table indexed by TextId needs.
 std::size_t textIdLimit();
 
-// ---- Groups -------------------------------------------------------------------------------------
+// ---- Groups ------------------------------------------------------------------------------------
 
 // What a group code holds, by DXF's ranges of codes.
 enum class GroupType : std::uint8_t {
@@ -123,8 +123,7 @@ class GroupList {
     std::vector<Group> items_;
 };
 
-// ---- Object classes
-// -------------------------------------------------------------------------------
+// ---- Object classes ----------------------------------------------------------------------------
 
 // How a group moves with its entity (MOVE, ROTATE), and how its extents are found.
 enum class Role : std::uint8_t {
@@ -211,11 +210,11 @@ const ObjectClass& polylineClass(PolylineKind kind);
 const ObjectClass& vertexClass(PolylineKind kind, std::int64_t flags);
 const ObjectClass& tableClass();
 std::size_t classCount();
+const ObjectClass& classById(std::size_t id);
 // The common entity groups besides 67, 410 and 8, which the record itself answers.
 std::span<const GroupSpec> entitySpecs();
 
-// ---- Records
-// --------------------------------------------------------------------------------------
+// ---- Records -----------------------------------------------------------------------------------
 
 // What few records need: kept apart so that a million lines stay small.
 struct Extra {
@@ -240,16 +239,17 @@ struct Extra {
 // The host's record of one object of the drawing: what its entity name and object id stand
 // for, its groups, and who has it open.
 struct AcDbStub {
+    // What a selection reads of every record first, together.
     const lisphost::drawing::ObjectClass* cls = nullptr; // none once its drawing is gone
     AcDbStub* owner = nullptr;
     AcDbStub* layer = nullptr; // an entity's layer record
-    lisphost::drawing::Handle handle = 0;
-    lisphost::drawing::GroupList groups; // by subclass, in the order of the class's specs
-    std::unique_ptr<lisphost::drawing::Extra> extra;
-    std::uint32_t index = 0; // its place in the drawing's store, which gives its entity name
+    std::uint32_t index = 0;   // its place in the drawing's store, which gives its entity name
     std::uint16_t readers = 0;
     bool writer = false;
     bool erased = false;
+    lisphost::drawing::Handle handle = 0;
+    lisphost::drawing::GroupList groups; // by subclass, in the order of the class's specs
+    std::unique_ptr<lisphost::drawing::Extra> extra;
 
     static constexpr int maxReaders = 256;
     lisphost::drawing::Extra& more() {
@@ -278,6 +278,51 @@ enum class TableId : std::uint8_t {
 };
 inline constexpr int tableCount = 9;
 
+// The records of a drawing in the order they were made, in chunks that never move: an id
+// points at its record for as long as the process runs, and a scan over them walks memory in
+// order.
+class RecordStore {
+  public:
+    static constexpr std::size_t chunkBits = 10, chunkSize = std::size_t{1} << chunkBits;
+    AcDbStub& emplace_back() {
+        if ((size_ & (chunkSize - 1)) == 0)
+            chunks_.push_back(std::make_unique<AcDbStub[]>(chunkSize));
+        return chunks_.back()[size_++ & (chunkSize - 1)];
+    }
+    std::size_t size() const { return size_; }
+    AcDbStub& operator[](std::size_t i) { return chunks_[i >> chunkBits][i & (chunkSize - 1)]; }
+
+    class iterator {
+      public:
+        iterator(RecordStore* s, std::size_t i) : s_(s), i_(i) {}
+        AcDbStub& operator*() const { return (*s_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+      private:
+        RecordStore* s_;
+        std::size_t i_;
+    };
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    // Each record in order, chunk by chunk: the fastest walk.
+    template <class F> void forEach(F&& f) {
+        for (std::size_t c = 0; c < chunks_.size(); ++c) {
+            AcDbStub* chunk = chunks_[c].get();
+            std::size_t n = std::min(chunkSize, size_ - (c << chunkBits));
+            for (std::size_t i = 0; i < n; ++i)
+                f(chunk[i]);
+        }
+    }
+
+  private:
+    std::vector<std::unique_ptr<AcDbStub[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 class Database {
   public:
     Database();
@@ -289,7 +334,7 @@ class Database {
     AcDbStub* find(std::uint64_t ename);
     AcDbStub* byHandle(Handle handle);
     std::uint64_t enameOf(const AcDbStub& r) const { return base_ + r.index * nameStep; }
-    std::deque<AcDbStub>& records() { return records_; }
+    RecordStore& records() { return records_; }
     Handle handseed() const { return seed_; }
 
     AcDbStub& table(TableId id) { return *tables_[static_cast<int>(id)]; }
@@ -320,7 +365,7 @@ class Database {
 
     // Records of drawings before this one stay, emptied, so that a name or id kept from one
     // names nothing; this drawing's names begin after theirs.
-    void retire(std::deque<std::deque<AcDbStub>>& gone);
+    void retire(std::deque<RecordStore>& gone);
     std::uint64_t nextBase() const { return base_ + records_.size() * nameStep; }
     void setBase(std::uint64_t base) { base_ = base; }
 
@@ -333,7 +378,7 @@ class Database {
     AcDbStub& addDictionary(AcDbStub& owner, const char* key, const char* type = "DICTIONARY");
     AcDbStub& addBlockRecord(const char* name, const char* layoutName, int tab);
 
-    std::deque<AcDbStub> records_;
+    RecordStore records_;
     std::uint64_t base_ = firstName;
     Handle seed_ = 1;
     // By handle; handles from the seed come in order, so lookups sort it only after a record
@@ -352,8 +397,7 @@ Database& db();
 // Starts a new drawing; the names and ids of the old one name nothing any more.
 void newDrawing();
 
-// ---- Access
-// ---------------------------------------------------------------------------------------
+// ---- Access ------------------------------------------------------------------------------------
 
 // A group's value, or the fallback (its default) when the record has none.
 std::int64_t intOf(const AcDbStub& r, int code, std::int64_t fallback = 0);
@@ -377,8 +421,7 @@ AcDbStub* layoutBlock(std::string_view layoutName);
 // The block record an entity lies in, through its complex parent; null for one outside any.
 AcDbStub* spaceOf(const AcDbStub& entity);
 
-// ---- Dictionaries
-// ---------------------------------------------------------------------------------
+// ---- Dictionaries ------------------------------------------------------------------------------
 
 // Entries are (3 . key) (350 . object) pairs, in the order of their keys, case folded.
 AcDbStub* dictionaryEntry(const AcDbStub& dict, std::string_view key);
@@ -388,8 +431,7 @@ bool addDictionaryEntry(AcDbStub& dict, std::string_view key, AcDbStub& object);
 // The object the key named, now in no dictionary; null when there was none.
 AcDbStub* removeDictionaryEntry(AcDbStub& dict, std::string_view key);
 
-// ---- Opening
-// --------------------------------------------------------------------------------------
+// ---- Opening -----------------------------------------------------------------------------------
 
 // Opens a record as the host's own code does, under the same protocol as applications: for
 // read (several at once) or write (alone), erased ones only on request. Closed when it goes.

@@ -64,7 +64,7 @@ Moved transform(const std::vector<std::uint64_t>& enames, const Motion& m, doubl
 // Starts a new drawing; the names and ids of the old one name nothing any more.
 void clear();
 
-// ---- System variables ---------------------------------------------------------------------------
+// ---- System variables --------------------------------------------------------------------------
 
 // The drawing's system variables (CLAYER, HANDSEED, ERRNO, ...): getvar answers get(); set
 // takes a value or answers false to refuse it; a read-only one has none.

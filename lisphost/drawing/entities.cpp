@@ -13,8 +13,7 @@
 namespace lisphost::drawing {
 namespace {
 
-// ---- Placing
-// -------------------------------------------------------------------------------------
+// ---- Placing -----------------------------------------------------------------------------------
 
 // Where a spec of a subclass sorts: a member sorts with the repeated spec it completes.
 std::uint8_t sortSlot(std::span<const GroupSpec> specs, std::size_t i) {
@@ -205,7 +204,7 @@ void positive(Draft& d, int code) {
     if (const Group* g = d.groups.find(code); g && !(g->real > 0)) throw Refusal{err::outOfRange};
 }
 
-// ---- The classes' completions -------------------------------------------------------------------
+// ---- The classes' completions ------------------------------------------------------------------
 
 int completeCircle(Draft& d) {
     positive(d, 40);
@@ -393,8 +392,7 @@ int completeRecord(Draft& d) {
 
 } // namespace
 
-// ---- Arranging
-// ---------------------------------------------------------------------------------------
+// ---- Arranging ---------------------------------------------------------------------------------
 
 bool placeByCode(const ObjectClass& cls, Group& g) {
     int first = 0;
@@ -540,8 +538,7 @@ int (*completionOf(const ObjectClass& cls))(Draft&) {
     return nullptr;
 }
 
-// ---- Committing
-// ------------------------------------------------------------------------------------------
+// ---- Committing --------------------------------------------------------------------------------
 
 void resolveLayer(Draft& d, std::string_view name) {
     d.layerGiven = true;
@@ -938,8 +935,19 @@ Made make(Draft d, bool ownerless) {
     }
 }
 
-// ---- entmod
-// ----------------------------------------------------------------------------------------
+Made makeFromList(const lisp::Value& list, bool ownerless) {
+    Reading how;
+    how.vertexKind = pendingPolylineKind();
+    try {
+        return make(readList(list, how), ownerless);
+    } catch (const Refusal&) {
+        // A list refused while a complex entity or block is under way drops it too.
+        cancelMaking();
+        throw;
+    }
+}
+
+// ---- entmod ------------------------------------------------------------------------------------
 
 namespace {
 

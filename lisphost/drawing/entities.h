@@ -121,6 +121,8 @@ struct Made {
 // unless ownerless (entmakex), which leaves them to dictadd. A refusal also drops a complex
 // entity or block definition under way.
 Made make(Draft d, bool ownerless);
+// Reads an entmake list and makes what it says; a refusal drops what is under way.
+Made makeFromList(const lisp::Value& list, bool ownerless);
 // Drops the complex entity or block definition under way (entmake with no list).
 void cancelMaking();
 // The kind of the polyline whose vertices entmake is gathering.

@@ -87,9 +87,11 @@ struct Filter::Test {
     Vec point = Vec::Zero();
     AcDbStub* ref = nullptr;
     std::string pattern; // upper case
-    // The answers already known, by interned text and by class.
+    // The answers already known: by interned text, by layer record (its place in the
+    // drawing), and for the type of every class, found when the test is read.
     mutable std::vector<std::int8_t> byText;
-    mutable std::vector<std::int8_t> byClass;
+    mutable std::vector<std::int8_t> byLayer;
+    std::vector<std::int8_t> byClass;
 
     bool text(std::string_view s) const {
         bool m = lisp::wildcardMatch(lisp::upperCase(s), pattern);
@@ -272,6 +274,14 @@ Filter::Filter(const lisp::Value& list) {
             break;
         case GroupType::None: break;
         }
+        if (code == 0)
+            for (std::size_t id = 0; id < classCount(); ++id)
+                t->byClass.push_back(t->text(classById(id).name) ? 1 : 0);
+        if (code == 8) {
+            t->byLayer.assign(db().records().size(), -1);
+            for (const AcDbStub* layer : db().table(TableId::Layer).more().children)
+                t->byLayer[layer->index] = t->text(recordName(*layer)) ? 1 : 0;
+        }
         n.kind = Node::Kind::Test;
         n.test = tests_.size();
         tests_.push_back(std::move(t));
@@ -280,12 +290,33 @@ Filter::Filter(const lisp::Value& list) {
     }
     if (relational) fail(bad::operand);
     if (open.size() > 1) fail(bad::end);
+    bool flat = true;
+    for (std::size_t c : nodes_[0].children)
+        flat = flat && nodes_[c].kind == Node::Kind::Test;
+    if (flat)
+        for (std::size_t c : nodes_[0].children)
+            flat_.push_back(tests_[nodes_[c].test].get());
+    isFlat_ = flat;
 }
 
 Filter::~Filter() = default;
 
 bool Filter::matches(const AcDbStub& e) const {
-    return evaluate(nodes_[0], e);
+    if (!isFlat_) return evaluate(nodes_[0], e);
+    // The type and the layer, the tests filters make most, answered from what the tests
+    // found when they were read.
+    for (const Test* t : flat_) {
+        bool passed;
+        if (t->code == 0)
+            passed = t->byClass[e.cls->id] == 1;
+        else if (t->code == 8 && e.layer && e.layer->index < t->byLayer.size() &&
+                 t->byLayer[e.layer->index] >= 0)
+            passed = t->byLayer[e.layer->index] == 1;
+        else
+            passed = test(*t, e);
+        if (!passed) return false;
+    }
+    return true;
 }
 
 bool Filter::evaluate(const Node& n, const AcDbStub& e) const {
@@ -319,15 +350,15 @@ bool Filter::evaluate(const Node& n, const AcDbStub& e) const {
 
 bool Filter::test(const Test& t, const AcDbStub& e) const {
     switch (t.code) {
-    case 0: {
-        if (t.byClass.empty()) t.byClass.assign(classCount(), -1);
-        std::int8_t& known = t.byClass[e.cls->id];
-        if (known < 0) known = t.text(e.cls->name) ? 1 : 0;
+    case 0: return t.byClass[e.cls->id] == 1;
+    case 8: {
+        if (!e.layer) return t.text("0");
+        std::uint32_t at = e.layer->index;
+        if (t.byLayer.size() <= at) t.byLayer.resize(db().records().size() + 1, -1);
+        std::int8_t& known = t.byLayer[at];
+        if (known < 0) known = t.interned(e.layer->groups.find(2)->text) ? 1 : 0;
         return known == 1;
     }
-    case 8:
-        if (!e.layer) return t.text("0");
-        return t.interned(e.layer->groups.find(2)->text);
     case 5: return t.text(handleText(e.handle));
     case -1: return compare(t.ops[0], const_cast<AcDbStub*>(&e), t.ref);
     case 67:

@@ -34,6 +34,9 @@ class Filter {
     bool test(const Test& t, const AcDbStub& e) const;
     std::vector<std::unique_ptr<Test>> tests_;
     std::vector<Node> nodes_; // nodes_[0] is the list itself, all of whose tests must pass
+    // A list of tests alone, without logical groups, the usual kind: each tried in turn.
+    std::vector<const Test*> flat_;
+    bool isFlat_ = false;
 };
 
 } // namespace lisphost::drawing

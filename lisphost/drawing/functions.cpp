@@ -300,9 +300,7 @@ Value makeEntity(Args a, bool answerName) {
     }
     const Value& list = listOfGroupsArg(a[0]);
     try {
-        dwg::Reading how;
-        how.vertexKind = dwg::pendingPolylineKind();
-        dwg::Made made = dwg::make(dwg::readList(list, how), answerName);
+        dwg::Made made = dwg::makeFromList(list, answerName);
         if (!made.record) return list;
         if (answerName) return makeEname(dwg::db().enameOf(*made.record));
         if (!made.blockName.empty()) return makeStr(made.blockName);

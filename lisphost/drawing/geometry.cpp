@@ -134,9 +134,33 @@ double wrapped(double a, double full) {
     return a < 0 ? a + full : a;
 }
 
+// The groups a move changes that were never set: their defaults become their values, so that
+// a turned insert has its angle. A text's alignment point stays unset while it is not aligned
+// (72, 73, 74 all 0), as it then means nothing.
+void setMovedDefaults(AcDbStub& r) {
+    const ObjectClass& cls = *r.cls;
+    std::string_view type = cls.name;
+    bool text = type == "TEXT" || type == "ATTRIB" || type == "ATTDEF";
+    bool aligned = intOf(r, 72) != 0 || intOf(r, 73) != 0 || intOf(r, 74) != 0;
+    for (std::size_t s = 0; s < cls.subclasses.size(); ++s)
+        for (const GroupSpec& spec : cls.subclasses[s].specs) {
+            if (spec.show != Show::Always || spec.repeated || spec.member ||
+                spec.role == Role::None || spec.role == Role::Normal)
+                continue;
+            if (text && spec.code == 11 && !aligned) continue;
+            if (r.groups.find(spec.code, static_cast<int>(s))) continue;
+            Group g = groupType(spec.code) == GroupType::Point
+                          ? Group::makePoint(spec.code, Vec(spec.def.x, spec.def.y, spec.def.z),
+                                             spec.dims)
+                          : Group::makeReal(spec.code, spec.def.x);
+            setGroup(r, g);
+        }
+}
+
 // Moves the groups of one record. Vertices have no normal of their own: their polyline's is
 // given.
 void moveGroups(AcDbStub& r, const Motion& m, double degrees, const Vec& n) {
+    setMovedDefaults(r);
     std::vector<Move> moves = movesOf(r);
     GroupList& g = r.groups;
     Vec n2 = (m.turn * n).normalized();
@@ -579,8 +603,7 @@ Box insertBox(const AcDbStub& e, int depth) {
     return box;
 }
 
-// ---- Crossings, seen from above
-// ------------------------------------------------------------------
+// ---- Crossings, seen from above ----------------------------------------------------------------
 
 double cross2(const Vec& a, const Vec& b) {
     return a.x() * b.y() - a.y() * b.x();

@@ -220,7 +220,7 @@ Value recordList(const AcDbStub& r, const std::vector<std::string>* apps) {
 
 } // namespace lisphost::drawing
 
-// ---- Reading lists ------------------------------------------------------------------------------
+// ---- Reading lists -----------------------------------------------------------------------------
 
 namespace lisphost::drawing {
 namespace {

@@ -113,8 +113,7 @@ std::vector<Vec> pointListArg(const Value& v) {
     return out;
 }
 
-// ---- What a mode sees
-// -----------------------------------------------------------------------------
+// ---- What a mode sees --------------------------------------------------------------------------
 
 // An entity the screen would show: in the current space, not erased, on a layer on and thawed.
 bool shown(const AcDbStub& e) {
@@ -245,8 +244,7 @@ std::vector<Vec> windowOf(const Vec& a, const Vec& b) {
     return {a, Vec(b.x(), a.y(), 0), b, Vec(a.x(), b.y(), 0)};
 }
 
-// ---- ssget
-// ----------------------------------------------------------------------------------------
+// ---- ssget -------------------------------------------------------------------------------------
 
 struct Mode {
     std::string base;          // X, L, P, I, W, C, WP, CP, F, or empty: pick from the screen
@@ -297,84 +295,85 @@ Value ssget(Args a) {
         mode = modeOf(strOf(a[0]));
         at = 1;
     }
-    std::vector<AcDbStub*> candidates;
+    const std::string& b = mode.base;
+    // The mode's points first, then the filter, which every entity the mode sees must pass.
     std::uint8_t method = 0;
     std::vector<Vec> outline;
-    std::unordered_map<std::uint64_t, std::vector<Vec>> crossed;
-    const std::string& b = mode.base;
-    if (b == "X") {
-        for (std::uint64_t n : dwg::allEntities())
-            candidates.push_back(dwg::db().find(n));
-    } else if (b == "L") {
-        AcDbStub* last = dwg::db().find(dwg::lastEntity());
-        if (last && shown(*last) && dwg::spaceOf(*last) == &dwg::db().currentSpace())
-            candidates.push_back(last);
-    } else if (b == "P" || b == "I" || b.empty()) {
-        // Nothing can be picked from a screen: an implied selection is all there is.
-        if (b.empty() && at < a.size() && !isFilterList(a[at]) && pointOf(a[at])) ++at;
-        const Value& from = b == "P" ? sel.previous : sel.implied;
-        if (PickSet* ss = dwg::pickSetOf(from)) candidates = records(ss->names);
-    } else if (b == "W" || b == "C") {
+    if (b == "W" || b == "C") {
         if (a.size() < at + 2) raise("bad point argument");
-        Vec p = selectionPoint(a[at]), q = selectionPoint(a[at + 1]);
+        outline = windowOf(selectionPoint(a[at]), selectionPoint(a[at + 1]));
         at += 2;
-        outline = windowOf(p, q);
         method = b == "W" ? 2 : 3;
+    } else if (b == "WP" || b == "CP" || b == "F") {
+        if (a.size() <= at) raise("bad point argument");
+        outline = pointListArg(a[at++]);
+        if (outline.size() < (b == "F" ? 2u : 3u)) raise("bad point argument");
+        method = b == "WP" ? 2 : b == "CP" ? 3 : 4;
+    } else if (b.empty() && at < a.size() && !isFilterList(a[at]) && pointOf(a[at])) {
+        ++at; // a point to pick at: nothing can be picked from a screen
+    }
+    const Value* filterList = filterArg(a, at);
+    std::optional<dwg::Filter> filter;
+    if (filterList) filter.emplace(*filterList);
+
+    dwg::Database& data = dwg::db();
+    std::vector<std::uint64_t> names;
+    std::unordered_map<std::uint64_t, std::vector<Vec>> crossed;
+    auto passes = [&](const AcDbStub& e) {
+        if (mode.rejectLocked && e.layer && (dwg::intOf(*e.layer, 70) & 4)) return false;
+        return !filter || filter->matches(e);
+    };
+    if (b == "X") {
+        // Every main entity of the spaces, in the order they were made.
+        const AcDbStub* owner = nullptr;
+        bool layout = false;
+        data.records().forEach([&](AcDbStub& e) {
+            if (e.erased || !e.cls || e.cls->category != dwg::Category::Entity || !e.owner) return;
+            if (e.owner != owner) owner = e.owner, layout = dwg::isLayoutBlock(*owner);
+            if (layout && passes(e)) names.push_back(data.enameOf(e));
+        });
+    } else if (b == "L") {
+        AcDbStub* last = data.find(dwg::lastEntity());
+        if (last && shown(*last) && dwg::spaceOf(*last) == &data.currentSpace() && passes(*last))
+            names.push_back(data.enameOf(*last));
+    } else if (b == "P" || b == "I" || b.empty()) {
+        // With no screen to pick from, an implied selection is all there is.
+        const Value& from = b == "P" ? sel.previous : sel.implied;
+        if (PickSet* ss = dwg::pickSetOf(from))
+            for (AcDbStub* e : records(ss->names))
+                if (passes(*e)) names.push_back(data.enameOf(*e));
+    } else {
         Box window;
-        window.add(p), window.add(q);
+        for (const Vec& p : outline)
+            window.add(p);
         for (AcDbStub* e : onScreen()) {
+            if (!passes(*e)) continue;
             bool take;
             if (b == "W") {
                 Box x = infinite(*e) ? Box() : dwg::extentsOf(*e);
                 take = !x.empty() && x.low.x() >= window.low.x() - eps &&
                        x.low.y() >= window.low.y() - eps && x.high.x() <= window.high.x() + eps &&
                        x.high.y() <= window.high.y() + eps;
-            } else {
-                take = crossing(*e, outline);
-            }
-            if (take) candidates.push_back(e);
-        }
-    } else {
-        if (a.size() <= at) raise("bad point argument");
-        outline = pointListArg(a[at++]);
-        bool fence = b == "F";
-        if (outline.size() < (fence ? 2u : 3u)) raise("bad point argument");
-        method = b == "WP" ? 2 : b == "CP" ? 3 : 4;
-        for (AcDbStub* e : onScreen()) {
-            if (fence) {
+            } else if (b == "F") {
                 std::vector<Vec> hits = fenceCrossings(*e, outline);
-                if (hits.empty()) continue;
-                crossed[dwg::db().enameOf(*e)] = std::move(hits);
-            } else if (!(b == "WP" ? within(*e, outline) : crossing(*e, outline))) {
-                continue;
+                take = !hits.empty();
+                if (take) crossed[data.enameOf(*e)] = std::move(hits);
+            } else {
+                take = b == "WP" ? within(*e, outline) : crossing(*e, outline);
             }
-            candidates.push_back(e);
+            if (take) names.push_back(data.enameOf(*e));
         }
-    }
-    const Value* filterList = filterArg(a, at);
-    std::optional<dwg::Filter> filter;
-    if (filterList) filter.emplace(*filterList);
-    std::vector<std::uint64_t> names;
-    names.reserve(candidates.size());
-    dwg::Database& data = dwg::db();
-    for (AcDbStub* e : candidates) {
-        if (mode.rejectLocked && e->layer && (dwg::intOf(*e->layer, 70) & 4)) continue;
-        if (filter && !filter->matches(*e)) continue;
-        names.push_back(data.enameOf(*e));
     }
     if (names.empty()) return nullptr;
     auto ss = make<PickSet>(std::move(names));
     ss->method = method;
     ss->outline = std::move(outline);
-    if (method == 4)
-        for (std::uint64_t n : ss->names)
-            ss->crossed[n] = std::move(crossed[n]);
+    ss->crossed = std::move(crossed);
     sel.previous = ss;
     return ss;
 }
 
-// ---- The other selection set functions
-// --------------------------------------------------------------
+// ---- The other selection set functions --------------------------------------------------------
 
 // An entity that a set may hold: a main entity of the drawing, not erased.
 bool selectable(std::uint64_t e) {

@@ -1,7 +1,7 @@
 // The drawing's system variables: the current layer, colour, linetype and lineweight that new
-// entities take, the handle seed, the insertion base, the space and layout scripts draw in,
-// and ERRNO, which the entity functions set. getvar and setvar reach them through the table
-// init.cpp joins them to.
+// entities take, the handle seed, the extents, the insertion base, the space and layout scripts
+// draw in, and ERRNO, which the entity functions set. getvar and setvar reach them through the
+// table init.cpp joins them to.
 #include "lisphost/drawing/drawing.h"
 
 #include "lisphost/drawing/entities.h"
@@ -97,6 +97,27 @@ Value getHandseed() {
     return lisp::makeStr(handleText(db().handseed()));
 }
 
+// The extents of the current space's entities, as a zoom to its extents finds them; a space
+// with none has the host's empty extents, 1e20 above -1e20.
+Box spaceExtents() {
+    Box box;
+    AcDbStub& space = db().currentSpace();
+    if (space.extra)
+        for (const AcDbStub* e : space.extra->children)
+            if (!e->erased) box.add(extentsOf(*e));
+    return box;
+}
+
+Value getExtmin() {
+    Box b = spaceExtents();
+    return pointValue(b.empty() ? Vec::Constant(1e20) : b.low);
+}
+
+Value getExtmax() {
+    Box b = spaceExtents();
+    return pointValue(b.empty() ? Vec::Constant(-1e20) : b.high);
+}
+
 Value getInsbase() {
     return pointValue(db().insertionBase);
 }
@@ -153,7 +174,8 @@ bool setErrno(const Value& v) {
 constexpr SystemVariable variables[] = {
     {"CLAYER", getLayer, setLayer},         {"CECOLOR", getColor, setColor},
     {"CELTYPE", getLinetype, setLinetype},  {"CELWEIGHT", getLineweight, setLineweight},
-    {"HANDSEED", getHandseed, nullptr},     {"INSBASE", getInsbase, setInsbase},
+    {"HANDSEED", getHandseed, nullptr},     {"EXTMIN", getExtmin, nullptr},
+    {"EXTMAX", getExtmax, nullptr},         {"INSBASE", getInsbase, setInsbase},
     {"TILEMODE", getTilemode, setTilemode}, {"CTAB", getLayout, setLayout},
     {"ERRNO", getErrno, setErrno},
 };

@@ -6,6 +6,8 @@
 #include "host/acdb.h"
 #include "lisphost/drawing/drawing.h"
 #include "lisphost/lang/eval.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 #include "lisphost/lang/screen.h"
 
 #include <array>
@@ -361,6 +363,75 @@ TEST_P(Calls, FailuresAndVoidResults) {
     // Brought back, the erased sphere answers again.
     ASSERT_TRUE(dwg::toggleErased(nameOf(erased)));
     EXPECT_EQ(massprop(erased, R"(":volume")").printed(), lisp::prin1(lisp::makeReal(4 * pi / 3)));
+}
+
+// Every other entity type of the drawing is no 3D solid: no result, the call succeeds; a
+// table record, a block record or a dictionary is no entity at all, which the plug-in cannot
+// open: the call fails. Nothing is reported, and each is closed again.
+TEST_P(Calls, EveryOtherTypeOfTheDrawing) {
+    const char* made[] = {
+        R"((entmake '((0 . "POINT") (10 1 2 3))))",
+        R"((entmake '((0 . "RAY") (100 . "AcDbEntity") (100 . "AcDbRay") (10 0 0 0) (11 1 0 0))))",
+        R"((entmake '((0 . "XLINE") (100 . "AcDbEntity") (100 . "AcDbXline") (10 0 0 0) (11 0 1 0))))",
+        R"((entmake '((0 . "ARC") (10 0 0) (40 . 1) (50 . 0) (51 . 1))))",
+        R"((entmake '((0 . "ELLIPSE") (100 . "AcDbEntity") (100 . "AcDbEllipse") (10 0 0 0) (11 2 0 0) (40 . 0.5))))",
+        R"((entmake '((0 . "LWPOLYLINE") (100 . "AcDbEntity") (100 . "AcDbPolyline") (70 . 1) (10 0 0) (10 1 0) (10 1 1))))",
+        R"((progn (entmake '((0 . "POLYLINE") (70 . 8))) (entmake '((0 . "VERTEX") (10 0 0 0)))
+                  (entmake '((0 . "VERTEX") (10 1 1 1))) (entmake '((0 . "SEQEND")))))",
+        R"((entmake '((0 . "TEXT") (10 0 0) (40 . 1) (1 . "x"))))",
+        R"((entmake '((0 . "MTEXT") (100 . "AcDbEntity") (100 . "AcDbMText") (10 0 0 0) (40 . 1) (1 . "x"))))",
+        R"((progn (entmake '((0 . "BLOCK") (2 . "B") (70 . 2) (10 0 0 0)))
+                  (entmake '((0 . "SPHERE") (10 0 0 0))) ; refused: no such type
+                  (entmake '((0 . "BLOCK") (2 . "B") (70 . 2) (10 0 0 0)))
+                  (entmake '((0 . "ATTDEF") (10 0 0) (40 . 1) (1 . "") (3 . "?") (2 . "T") (70 . 0)))
+                  (entmake '((0 . "ENDBLK")))
+                  (entmake '((0 . "INSERT") (2 . "B") (66 . 1) (10 0 0 0)))
+                  (entmake '((0 . "ATTRIB") (10 0 0) (40 . 1) (1 . "v") (2 . "T") (70 . 0)))
+                  (entmake '((0 . "SEQEND")))))",
+        R"((entmake '((0 . "SOLID") (10 0 0) (11 1 0) (12 0 1))))",
+        R"((entmake '((0 . "3DFACE") (10 0 0 0) (11 1 0 0) (12 1 1 1))))",
+        R"((entmake '((0 . "SPLINE") (100 . "AcDbEntity") (100 . "AcDbSpline") (70 . 8) (71 . 3) (10 0 0 0) (10 1 1 0))))",
+        R"((entmake '((0 . "HATCH") (100 . "AcDbEntity") (100 . "AcDbHatch") (10 0 0 0) (2 . "SOLID") (70 . 1) (71 . 0) (91 . 0) (75 . 0) (76 . 1) (98 . 0))))",
+        R"((entmake '((0 . "DIMENSION") (100 . "AcDbEntity") (100 . "AcDbDimension") (10 0 0 0) (70 . 1) (100 . "AcDbAlignedDimension") (13 0 0 0) (14 1 0 0))))",
+        // A solid a program makes has no body: no mass properties either.
+        R"((entmake '((0 . "3DSOLID") (100 . "AcDbEntity") (100 . "AcDbModelerGeometry") (100 . "AcDb3dSolid"))))",
+    };
+    std::vector<Value> entities;
+    for (const char* text : made) {
+        Value e = draw(text);
+        entities.push_back(e);
+        // A complex entity's pieces too: its vertices or attributes and its SEQEND.
+        for (Value sub = lisp::eval(lisp::cons(lisp::intern("entnext"), lisp::cons(e, nullptr)));
+             sub && nameOf(sub) != dwg::lastEntity() && dwg::isErased(nameOf(sub)) == false;
+             sub = lisp::eval(lisp::cons(lisp::intern("entnext"), lisp::cons(sub, nullptr)))) {
+            entities.push_back(sub);
+        }
+    }
+    ASSERT_GE(entities.size(),
+              std::size(made) + 5); // with 3 pieces of the polyline, 2 of the insert
+    for (const Value& e : entities) {
+        orbtest::Reply r = massprop(e, R"(":volume")");
+        EXPECT_EQ(r.answer, 0) << lisp::prin1(e);
+        EXPECT_FALSE(r.hasValue) << lisp::prin1(e);
+        EXPECT_EQ(r.screen, "") << lisp::prin1(e);
+        EXPECT_TRUE(openableForWrite(e)) << lisp::prin1(e);
+    }
+    const char* objects[] = {"(tblobjname \"LAYER\" \"0\")", "(tblobjname \"BLOCK\" \"B\")",
+                             "(namedobjdict)",
+                             "(cdr (assoc -1 (dictsearch (namedobjdict) \"ACAD_LAYOUT\")))"};
+    for (const char* text : objects) {
+        Value object = lisp::eval(lisp::readOne(text));
+        ASSERT_TRUE(lisp::is(object, lisp::Kind::Ename)) << text;
+        orbtest::Reply r = massprop(object);
+        EXPECT_EQ(r.answer, kRetError) << text;
+        EXPECT_FALSE(r.hasValue) << text;
+        EXPECT_EQ(r.screen, "") << text;
+        AcDbEntity* entity = reinterpret_cast<AcDbEntity*>(1);
+        EXPECT_EQ(acdbOpenAcDbEntity(entity, dwg::objectIdOf(nameOf(object)), AcDb::kForRead),
+                  Acad::eNotAnEntity);
+        EXPECT_EQ(entity, nullptr);
+    }
+    EXPECT_EQ(orbtest::orbErrno(), "nil");
 }
 
 TEST_P(Calls, NameOfAnEarlierDrawingGivesTheNullId) {
