@@ -554,17 +554,22 @@ void resolveLayer(Draft& d, std::string_view name) {
 
 namespace {
 
-// A layer that an entity names and the drawing lacks, made as layer 0 is.
-AcDbStub& makeLayer(std::string_view name) {
+// A new record of a table with nothing but its name: its class's defaults for the rest.
+AcDbStub& newTableRecord(TableId table, const char* type, std::string_view name) {
     Database& data = db();
     Draft d;
-    d.cls = findClass("LAYER");
+    d.cls = findClass(type);
     put(d, Group::makeText(2, name));
     arrange(d);
-    AcDbStub& r = data.add(*d.cls, &data.table(TableId::Layer));
+    AcDbStub& r = data.add(*d.cls, &data.table(table));
     r.groups = std::move(d.groups);
-    data.enter(TableId::Layer, r);
+    data.enter(table, r);
     return r;
+}
+
+// A layer that an entity names and the drawing lacks, made as layer 0 is.
+AcDbStub& makeLayer(std::string_view name) {
+    return newTableRecord(TableId::Layer, "LAYER", name);
 }
 
 // The current colour, linetype and lineweight, for an entity whose list left them out.
@@ -603,14 +608,7 @@ void attachExtras(Draft& d, AcDbStub& r) {
 // A new block record with its BLOCK and ENDBLK, as a definition's drafts give them (or as
 // the host makes them: on layer 0, based at the origin).
 AcDbStub& newBlock(const std::string& name, Draft* begin, Draft* end) {
-    Database& data = db();
-    Draft rd;
-    rd.cls = findClass("BLOCK_RECORD");
-    put(rd, Group::makeText(2, name));
-    arrange(rd);
-    AcDbStub& br = data.add(*rd.cls, &data.table(TableId::BlockRecord));
-    br.groups = std::move(rd.groups);
-    data.enter(TableId::BlockRecord, br);
+    AcDbStub& br = newTableRecord(TableId::BlockRecord, "BLOCK_RECORD", name);
     Draft b, e;
     if (!begin) {
         b.cls = findClass("BLOCK");
