@@ -22,12 +22,15 @@ const CatchError* catchErrorOf(const Value& v) {
     return is(v, Kind::Other) ? dynamic_cast<const CatchError*>(v.get()) : nullptr;
 }
 
-// The unevaluated arguments of a special form, counted.
-std::vector<Value> formArgs(const Value& forms, std::size_t minArgs, std::size_t maxArgs) {
-    std::vector<Value> items = listItems(forms);
-    if (items.size() < minArgs) raise("too few arguments");
-    if (items.size() > maxArgs) raise("too many arguments");
-    return items;
+// The unevaluated arguments of a special form, counted where they stand: the forms are not
+// copied, as a special form runs on every pass of the loop it is in.
+std::size_t countForms(const Value& forms, std::size_t minArgs, std::size_t maxArgs) {
+    std::size_t n = 0;
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
+        ++n;
+    if (n < minArgs) raise("too few arguments");
+    if (n > maxArgs) raise("too many arguments");
+    return n;
 }
 
 // A function argument as mapcar and apply take it: a function, or a symbol holding one.
@@ -41,7 +44,8 @@ Value functionArg(const Value& v) {
 // ---- Special forms ---------------------------------------------------------------------------
 
 Value quote_(const Value& forms) {
-    return formArgs(forms, 1, 1)[0];
+    countForms(forms, 1, 1);
+    return car(forms);
 }
 
 Value setq(const Value& forms) {
@@ -70,8 +74,9 @@ Value lambda(const Value& forms) {
 }
 
 Value function(const Value& forms) {
-    Value arg = formArgs(forms, 1, 1)[0];
-    if (is(arg, Kind::Cons) && car(arg) == intern("LAMBDA")) return makeFunction("", cdr(arg));
+    countForms(forms, 1, 1);
+    const Value& arg = car(forms);
+    if (isLambdaList(arg)) return makeFunction("", cdr(arg));
     return arg;
 }
 
@@ -83,9 +88,10 @@ Value notVoid(Value v) {
 }
 
 Value if_(const Value& forms) {
-    std::vector<Value> f = formArgs(forms, 2, 3);
-    if (eval(f[0])) return eval(f[1]);
-    return f.size() == 3 ? eval(f[2]) : notVoid(nullptr);
+    std::size_t n = countForms(forms, 2, 3);
+    const Value& branches = cdr(forms);
+    if (eval(car(forms))) return eval(car(branches));
+    return n == 3 ? eval(car(cdr(branches))) : notVoid(nullptr);
 }
 
 Value cond(const Value& forms) {
@@ -136,10 +142,10 @@ Value repeat(const Value& forms) {
 }
 
 Value foreach (const Value& forms) {
-    std::vector<Value> f = formArgs(forms, 2, static_cast<std::size_t>(-1));
-    const Value& sym = symbolArg(f[0]);
-    Value list = listArg(notVoid(eval(f[1])));
-    Value body = cdr(cdr(forms));
+    countForms(forms, 2, static_cast<std::size_t>(-1));
+    const Value& sym = symbolArg(car(forms));
+    Value list = listArg(notVoid(eval(car(cdr(forms)))));
+    const Value& body = cdr(cdr(forms));
     Value last;
     Bindings scope;
     scope.bind(sym, nullptr);

@@ -13,14 +13,20 @@ namespace {
 
 // Where the running top-level expression's stack starts, and how much of the stack the
 // evaluation may use: three quarters of the process's limit, the rest kept for *error*
-// handlers and plug-in calls.
+// handlers and plug-in calls. The stack grows down on every system the host runs on, so the
+// budget is kept as the lowest frame address allowed, and a call's check is one comparison.
 std::uintptr_t stackBase = 0;
+std::uintptr_t stackBudget = (std::uintptr_t{1} << 20) / 4 * 3;
+std::uintptr_t stackLimit = std::uintptr_t(-1); // set at the first check of an expression
 
-std::uintptr_t framePosition() {
+[[gnu::always_inline]] inline std::uintptr_t framePosition() {
     return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
 
-std::uintptr_t stackBudget = (std::uintptr_t{1} << 20) / 4 * 3;
+void measureStackFrom(std::uintptr_t here) {
+    stackBase = here;
+    stackLimit = here > stackBudget ? here - stackBudget : 0;
+}
 
 void noListener(bool) {}
 BreakListener breakListener = noListener;
@@ -33,14 +39,51 @@ std::atomic<int> breakRequests{0}; // counted by the signal handler
 int breaksHandled = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Stops a recursion with an error before it overflows the stack.
-void checkStack() {
-    std::uintptr_t here = framePosition();
-    if (!stackBase) stackBase = here;
-    std::uintptr_t used = stackBase > here ? stackBase - here : here - stackBase;
+// Over the budget, or the first check since the budget was set.
+[[gnu::noinline, gnu::cold]] void stackCheckFailed(std::uintptr_t here) {
+    if (!stackBase) {
+        measureStackFrom(here);
+        return;
+    }
     // Straight to the handlers: running *error* this deep could overflow after all.
-    if (used > stackBudget) throw Error("internal stack limit reached (simulated)");
+    throw Error("internal stack limit reached (simulated)");
 }
+
+// Stops a recursion with an error before it overflows the stack.
+[[gnu::always_inline]] inline void checkStack() {
+    std::uintptr_t here = framePosition();
+    if (here < stackLimit) [[unlikely]]
+        stackCheckFailed(here);
+}
+
+// The binding stack of dynamic scope: each entry keeps a symbol's value from before a binding,
+// restored when the binding ends. An entry without a symbol is an argument evaluated for a
+// call and not yet bound. One stack for every call, so a call allocates nothing.
+struct Saved {
+    Sym* sym;
+    Value value;
+};
+std::vector<Saved> specpdl;
+
+// Ends the bindings made since it was made, the newest first, also on error.
+class Unbinder {
+  public:
+    explicit Unbinder(std::size_t base) : base_(base) {}
+    Unbinder(const Unbinder&) = delete;
+    Unbinder& operator=(const Unbinder&) = delete;
+    ~Unbinder() { unbindTo(base_); }
+    std::size_t base() const { return base_; }
+    static void unbindTo(std::size_t base) {
+        while (specpdl.size() > base) {
+            Saved& s = specpdl.back();
+            if (s.sym) s.sym->value = std::move(s.value);
+            specpdl.pop_back();
+        }
+    }
+
+  private:
+    std::size_t base_;
+};
 
 std::string addressed(const char* kind, const void* self, const std::string& name) {
     char buf[64];
@@ -53,17 +96,29 @@ std::string addressed(const char* kind, const void* self, const std::string& nam
     raise(static_cast<int>(given) < minArgs ? "too few arguments" : "too many arguments");
 }
 
-Value applyUsubr(const Usubr& f, Args args) {
+// Runs a USUBR whose arguments stand on the binding stack from base on, not yet bound: binds
+// them and the locals, and runs the body. The caller's Unbinder ends the bindings.
+Value runUsubr(const Usubr& f, std::size_t base) {
     checkBreak();
-    std::size_t count = listLength(f.params);
-    if (args.size() != count) countError(args.size(), static_cast<int>(count));
-    Bindings scope;
-    std::size_t i = 0;
-    for (const Value* p = &f.params; is(*p, Kind::Cons); p = &cdr(*p))
-        scope.bind(car(*p), args[i++]);
-    for (const Value* p = &f.locals; is(*p, Kind::Cons); p = &cdr(*p))
-        scope.bind(car(*p), nullptr);
+    std::size_t given = specpdl.size() - base, count = listLength(f.params);
+    if (given != count) countError(given, static_cast<int>(count));
+    Saved* arg = specpdl.data() + base;
+    for (const Cons* c = cellOf(f.params); c; c = cellOf(c->cdr), ++arg) {
+        arg->sym = &static_cast<Sym&>(*c->car);
+        arg->value.swap(arg->sym->value);
+    }
+    for (const Cons* c = cellOf(f.locals); c; c = cellOf(c->cdr)) {
+        Sym& sym = static_cast<Sym&>(*c->car);
+        specpdl.push_back({&sym, std::move(sym.value)});
+    }
     return progn(f.body);
+}
+
+Value applyUsubr(const Usubr& f, Args args) {
+    Unbinder scope(specpdl.size());
+    for (const Value& a : args)
+        specpdl.push_back({nullptr, a});
+    return runUsubr(f, scope.base());
 }
 
 Value applySubr(const Subr& s, Args args) {
@@ -194,11 +249,17 @@ Value evalCall(const Value& form);
         FormFeed feed(forms);
         return static_cast<const Foreign&>(*fn).call(feed);
     }
+    case Kind::Usubr: {
+        // The arguments go straight onto the binding stack, where the call binds them.
+        Unbinder scope(specpdl.size());
+        for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
+            specpdl.push_back({nullptr, eval(c->car)});
+        return runUsubr(static_cast<const Usubr&>(*fn), scope.base());
+    }
     default: {
         ArgList args;
         for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
             args.add(eval(car(*p)));
-        if (fn->kind == Kind::Usubr) return applyUsubr(static_cast<const Usubr&>(*fn), args.args());
         return applyFunction(fn, args.args());
     }
     }
@@ -346,16 +407,17 @@ std::vector<Value> listItems(const Value& list) {
     return items;
 }
 
+Bindings::Bindings() : base_(specpdl.size()) {}
+
 Bindings::~Bindings() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-        symOf(it->first).value = std::move(it->second);
+    Unbinder::unbindTo(base_);
 }
 
 void Bindings::bind(const Value& sym, Value value) {
     if (!is(sym, Kind::Sym)) badType("symbolp", sym);
-    Value& slot = symOf(sym).value;
-    saved_.emplace_back(sym, slot);
-    slot = std::move(value);
+    Sym& s = symOf(sym);
+    specpdl.push_back({&s, std::move(s.value)});
+    s.value = std::move(value);
 }
 
 // ---- Break, void and quiet results ------------------------------------------------------------
@@ -413,13 +475,14 @@ void beginExpression() {
     breakListener(false);
     breaksHandled = breakRequests.load();
     voidResult = false;
-    stackBase = framePosition();
+    measureStackFrom(framePosition());
     catchDepth = 0;
     inErrorHandler = false;
 }
 
 void setStackSize(std::size_t bytes) {
     stackBudget = bytes / 4 * 3;
+    if (stackBase) measureStackFrom(stackBase);
 }
 
 void setBreakListener(BreakListener listener) {

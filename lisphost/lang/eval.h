@@ -126,17 +126,19 @@ inline bool isFunction(const Value& v) {
 Value applyFunction(const Value& fn, Args args);
 std::vector<Value> listItems(const Value& list); // the elements of a proper list
 
-// Binds symbols for as long as it lives and restores their values after, also on error.
+// Binds symbols for as long as it lives and restores their values after, also on error. The
+// bindings stand on the evaluator's one binding stack, with those of the calls around it; the
+// newest Bindings ends first.
 class Bindings {
   public:
-    Bindings() = default;
+    Bindings();
     Bindings(const Bindings&) = delete;
     Bindings& operator=(const Bindings&) = delete;
     ~Bindings();
     void bind(const Value& sym, Value value);
 
   private:
-    std::vector<std::pair<Value, Value>> saved_;
+    std::size_t base_;
 };
 
 // Lets a user break (Ctrl-C) cancel the running evaluation: "Function cancelled".
