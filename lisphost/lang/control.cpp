@@ -1,6 +1,7 @@
 // Special forms, function application, predicates and equality, and the catching of errors.
 #include "lisphost/lang/builtins.h"
 
+#include "lisphost/lang/node.h"
 #include "lisphost/lang/printer.h"
 #include "lisphost/lang/screen.h"
 
@@ -31,14 +32,6 @@ std::size_t countForms(const Value& forms, std::size_t minArgs, std::size_t maxA
     if (n < minArgs) raise("too few arguments");
     if (n > maxArgs) raise("too many arguments");
     return n;
-}
-
-// A function argument as mapcar and apply take it: a function, or a symbol holding one.
-Value functionArg(const Value& v) {
-    if (!is(v, Kind::Sym)) return v;
-    const Value& fn = symOf(v).value;
-    if (!fn) raise("no function definition: " + symOf(v).name);
-    return fn;
 }
 
 // ---- Special forms ---------------------------------------------------------------------------
@@ -161,6 +154,302 @@ Value progn_(const Value& forms) {
     return progn(forms);
 }
 
+// ---- The special forms analysed -----------------------------------------------------------------
+
+// A special form that makes something of its forms when it runs, as its function does.
+template <SpecialFn Make> class MakeNode final : public SpecialNode {
+  public:
+    explicit MakeNode(const Value& form) : SpecialNode(form) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        Value v = Make(forms());
+        voidResult = false;
+        return v;
+    }
+};
+
+template <SpecialFn Make> NodePtr analyseMake(const Value& form) {
+    return std::make_unique<MakeNode<Make>>(form);
+}
+
+class QuoteNode final : public SpecialNode {
+  public:
+    explicit QuoteNode(const Value& form) : SpecialNode(form), datum_(car(forms())) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        voidResult = false;
+        return datum_;
+    }
+
+  private:
+    Value datum_;
+};
+
+NodePtr analyseQuote(const Value& form) {
+    if (!properWithin(cdr(form), 1, 1)) return nullptr;
+    return std::make_unique<QuoteNode>(form);
+}
+
+class SetqNode final : public SpecialNode {
+  public:
+    explicit SetqNode(const Value& form) : SpecialNode(form) {
+        for (const Cons* c = cellOf(forms()); c; c = cellOf(cdr(c->cdr)))
+            pairs_.push_back({&symOf(c->car), analyse(car(c->cdr))});
+    }
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        Value last;
+        for (const Pair& p : pairs_) {
+            last = p.value->run();
+            p.sym->value = last;
+        }
+        voidResult = false;
+        return last;
+    }
+    void exec() const override {
+        if (!standing()) [[unlikely]] {
+            runAsCall();
+            return;
+        }
+        for (const Pair& p : pairs_)
+            p.sym->value = p.value->run();
+        voidResult = false;
+    }
+
+  private:
+    struct Pair {
+        Sym* sym;
+        NodePtr value;
+    };
+    std::vector<Pair> pairs_;
+};
+
+// The most common setq, of one symbol.
+class SetqOneNode final : public SpecialNode {
+  public:
+    explicit SetqOneNode(const Value& form)
+        : SpecialNode(form), sym_(symOf(car(forms()))), value_(analyse(car(cdr(forms())))) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        Value v = value_->run();
+        sym_.value = v;
+        voidResult = false;
+        return v;
+    }
+    void exec() const override {
+        if (!standing()) [[unlikely]] {
+            runAsCall();
+            return;
+        }
+        sym_.value = value_->run();
+        voidResult = false;
+    }
+
+  private:
+    Sym& sym_;
+    NodePtr value_;
+};
+
+// Symbols and values in pairs, to the end of a proper list.
+NodePtr analyseSetq(const Value& form) {
+    std::size_t n = 0;
+    const Value* p = &cdr(form);
+    for (; is(*p, Kind::Cons); p = &cdr(*p), ++n)
+        if (n % 2 == 0 && !is(car(*p), Kind::Sym)) return nullptr;
+    if (*p || n % 2 != 0) return nullptr;
+    if (n == 2) return std::make_unique<SetqOneNode>(form);
+    return std::make_unique<SetqNode>(form);
+}
+
+class IfNode final : public SpecialNode {
+  public:
+    explicit IfNode(const Value& form)
+        : SpecialNode(form), test_(analyse(car(forms()))), then_(analyse(car(cdr(forms())))),
+          else_(cdr(cdr(forms())) ? analyse(car(cdr(cdr(forms())))) : nullptr) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        if (test_->test()) return then_->run();
+        if (else_) return else_->run();
+        voidResult = false;
+        return nullptr;
+    }
+
+  private:
+    NodePtr test_, then_, else_;
+};
+
+NodePtr analyseIf(const Value& form) {
+    if (!properWithin(cdr(form), 2, 3)) return nullptr;
+    return std::make_unique<IfNode>(form);
+}
+
+class CondNode final : public SpecialNode {
+  public:
+    explicit CondNode(const Value& form) : SpecialNode(form) {
+        for (const Cons* c = cellOf(forms()); c; c = cellOf(c->cdr)) {
+            const Value& clause = c->car;
+            clauses_.push_back(
+                {analyse(car(clause)), cdr(clause) ? analyseBody(cdr(clause)) : nullptr});
+        }
+    }
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        for (const Clause& c : clauses_) {
+            if (c.body) {
+                if (c.test->test()) return c.body->run();
+            } else if (Value v = c.test->run()) {
+                return v;
+            }
+        }
+        voidResult = false;
+        return nullptr;
+    }
+
+  private:
+    struct Clause {
+        NodePtr test;
+        NodePtr body; // none: the test's value answers
+    };
+    std::vector<Clause> clauses_;
+};
+
+NodePtr analyseCond(const Value& form) {
+    if (!properWithin(cdr(form), 0, -1)) return nullptr;
+    for (const Cons* c = cellOf(cdr(form)); c; c = cellOf(c->cdr))
+        if (!properWithin(c->car, 1, -1)) return nullptr;
+    return std::make_unique<CondNode>(form);
+}
+
+// and (All) and or: their answer is T or nil, never void.
+template <bool All> class LogicNode final : public SpecialNode {
+  public:
+    explicit LogicNode(const Value& form) : SpecialNode(form), terms_(analyseEach(forms())) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        bool decided = false;
+        for (const NodePtr& t : terms_)
+            if (t->test() != All) {
+                decided = true;
+                break;
+            }
+        voidResult = false;
+        return boolValue(All != decided);
+    }
+
+  private:
+    std::vector<NodePtr> terms_;
+};
+
+template <bool All> NodePtr analyseLogic(const Value& form) {
+    if (!properWithin(cdr(form), 0, -1)) return nullptr;
+    return std::make_unique<LogicNode<All>>(form);
+}
+
+class WhileNode final : public SpecialNode {
+  public:
+    explicit WhileNode(const Value& form)
+        : SpecialNode(form), test_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        Value last;
+        bool lastVoid = false;
+        while (test_->test()) {
+            checkBreakHere();
+            last = body_->run();
+            lastVoid = voidResult;
+        }
+        voidResult = lastVoid;
+        return last;
+    }
+
+  private:
+    NodePtr test_, body_;
+};
+
+class RepeatNode final : public SpecialNode {
+  public:
+    explicit RepeatNode(const Value& form)
+        : SpecialNode(form), count_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        std::int32_t count = intArg(count_->run());
+        if (count <= 0) return nullptr;
+        for (std::int32_t i = 1; i < count; ++i) {
+            checkBreakHere();
+            body_->exec();
+        }
+        checkBreakHere();
+        return body_->run();
+    }
+
+  private:
+    NodePtr count_, body_;
+};
+
+// A form whose first argument is evaluated or tested, and the rest a body: while and repeat.
+template <class Loop> NodePtr analyseLoop(const Value& form) {
+    if (!properWithin(cdr(form), 1, -1)) return nullptr;
+    return std::make_unique<Loop>(form);
+}
+
+class ForeachNode final : public SpecialNode {
+  public:
+    explicit ForeachNode(const Value& form)
+        : SpecialNode(form), sym_(car(forms())), list_(analyse(car(cdr(forms())))),
+          body_(analyseBody(cdr(cdr(forms())))) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        Value list = listArg(notVoid(list_->run()));
+        Bindings scope;
+        scope.bind(sym_, nullptr);
+        Sym& sym = symOf(sym_);
+        for (const Cons* c = cellOf(list); c; c = cellOf(c->cdr)) {
+            checkBreakHere();
+            sym.value = c->car;
+            if (!cellOf(c->cdr)) return body_->run();
+            body_->exec();
+        }
+        return nullptr;
+    }
+
+  private:
+    Value sym_;
+    NodePtr list_, body_;
+};
+
+NodePtr analyseForeach(const Value& form) {
+    if (!properWithin(cdr(form), 2, -1) || !is(car(cdr(form)), Kind::Sym)) return nullptr;
+    return std::make_unique<ForeachNode>(form);
+}
+
+class PrognNode final : public SpecialNode {
+  public:
+    explicit PrognNode(const Value& form) : SpecialNode(form), body_(analyseBody(forms())) {}
+    Value run() const override {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        return body_->run();
+    }
+
+  private:
+    NodePtr body_;
+};
+
+NodePtr analyseProgn(const Value& form) {
+    if (!properWithin(cdr(form), 0, -1)) return nullptr;
+    return std::make_unique<PrognNode>(form);
+}
+
 // ---- Application -------------------------------------------------------------------------------
 
 Value set(Args a) {
@@ -191,7 +480,7 @@ Value mapcar(Args a) {
             l = cdr(l);
         }
         checkBreak();
-        out.add(applyFunction(fn, args));
+        out.add(applyAgain(fn, args));
     }
 }
 
@@ -282,11 +571,19 @@ Value equal(Args a) {
 }
 
 constexpr SpecialDef specials[] = {
-    {"quote", quote_, false},  {"setq", setq, false},         {"defun", defun, false},
-    {"lambda", lambda, false}, {"function", function, false}, {"if", if_, true},
-    {"cond", cond, true},      {"and", and_, false},          {"or", or_, false},
-    {"while", while_, true},   {"repeat", repeat, true},      {"foreach", foreach, true},
-    {"progn", progn_, true},
+    {"quote", quote_, false, analyseQuote},
+    {"setq", setq, false, analyseSetq},
+    {"defun", defun, false, analyseMake<defun>},
+    {"lambda", lambda, false, analyseMake<lambda>},
+    {"function", function, false, analyseMake<function>},
+    {"if", if_, true, analyseIf},
+    {"cond", cond, true, analyseCond},
+    {"and", and_, false, analyseLogic<true>},
+    {"or", or_, false, analyseLogic<false>},
+    {"while", while_, true, analyseLoop<WhileNode>},
+    {"repeat", repeat, true, analyseLoop<RepeatNode>},
+    {"foreach", foreach, true, analyseForeach},
+    {"progn", progn_, true, analyseProgn},
 };
 
 constexpr SubrDef subrs[] = {
@@ -341,6 +638,18 @@ bool equalValues(const Value& a, const Value& b, double fuzz) {
         }
     }
     return true;
+}
+
+Value functionArg(const Value& v) {
+    if (!is(v, Kind::Sym)) return v;
+    const Value& fn = symOf(v).value;
+    if (!fn) raise("no function definition: " + symOf(v).name);
+    return fn;
+}
+
+Value applyAgain(Value& fn, Args args) {
+    if (isLambdaList(fn)) fn = makeFunction("", cdr(fn));
+    return applyFunction(fn, args);
 }
 
 void defineControlBuiltins() {

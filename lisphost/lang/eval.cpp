@@ -1,6 +1,7 @@
-// The evaluator: forms, function application with dynamic binding, raising errors and
-// running *error*, and the break check.
+// The evaluator: forms analysed into nodes and run, function application with dynamic
+// binding, raising errors and running *error*, and the break check.
 #include "lisphost/lang/builtins.h"
+#include "lisphost/lang/node.h"
 #include "lisphost/lang/printer.h"
 
 #include <algorithm>
@@ -9,6 +10,18 @@
 #include <optional>
 
 namespace lisp {
+
+bool voidResult = false;
+std::atomic<int> breakRequests{0};
+int breaksHandled = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// A USUBR's parameters and locals, and its body's node.
+struct Usubr::Code {
+    std::vector<Sym*> params, locals;
+    NodePtr body;
+};
+
 namespace {
 
 // Where the running top-level expression's stack starts, and how much of the stack the
@@ -33,11 +46,6 @@ BreakListener breakListener = noListener;
 
 int catchDepth = 0; // vl-catch-all-apply frames around the running code
 bool inErrorHandler = false;
-bool voidResult = false;
-
-std::atomic<int> breakRequests{0}; // counted by the signal handler
-int breaksHandled = 0;
-static_assert(std::atomic<int>::is_always_lock_free);
 
 // Over the budget, or the first check since the budget was set.
 [[gnu::noinline, gnu::cold]] void stackCheckFailed(std::uintptr_t here) {
@@ -96,30 +104,7 @@ std::string addressed(const char* kind, const void* self, const std::string& nam
     raise(static_cast<int>(given) < minArgs ? "too few arguments" : "too many arguments");
 }
 
-// Runs a USUBR whose arguments stand on the binding stack from base on, not yet bound: binds
-// them and the locals, and runs the body. The caller's Unbinder ends the bindings.
-Value runUsubr(const Usubr& f, std::size_t base) {
-    checkBreak();
-    std::size_t given = specpdl.size() - base, count = listLength(f.params);
-    if (given != count) countError(given, static_cast<int>(count));
-    Saved* arg = specpdl.data() + base;
-    for (const Cons* c = cellOf(f.params); c; c = cellOf(c->cdr), ++arg) {
-        arg->sym = &static_cast<Sym&>(*c->car);
-        arg->value.swap(arg->sym->value);
-    }
-    for (const Cons* c = cellOf(f.locals); c; c = cellOf(c->cdr)) {
-        Sym& sym = static_cast<Sym&>(*c->car);
-        specpdl.push_back({&sym, std::move(sym.value)});
-    }
-    return progn(f.body);
-}
-
-Value applyUsubr(const Usubr& f, Args args) {
-    Unbinder scope(specpdl.size());
-    for (const Value& a : args)
-        specpdl.push_back({nullptr, a});
-    return runUsubr(f, scope.base());
-}
+Value runUsubr(const Usubr& f, std::size_t base);
 
 Value applySubr(const Subr& s, Args args) {
     if (static_cast<int>(args.size()) < s.minArgs ||
@@ -130,19 +115,19 @@ Value applySubr(const Subr& s, Args args) {
     return v;
 }
 
-// A foreign function's arguments from the forms of a call, each evaluated when it is taken.
-class FormFeed final : public ArgFeed {
+// A plug-in function's arguments from the nodes of a call, each evaluated when it is taken.
+class NodeFeed final : public ArgFeed {
   public:
-    explicit FormFeed(const Value& forms) : rest_(&forms) {}
+    explicit NodeFeed(std::span<const NodePtr> args) : at_(args.data()), end_(at_ + args.size()) {}
     bool next(Value& out) override {
-        if (!is(*rest_, Kind::Cons)) return false;
-        out = eval(car(*rest_));
-        rest_ = &cdr(*rest_);
+        if (at_ == end_) return false;
+        out = (*at_++)->run();
         return true;
     }
 
   private:
-    const Value* rest_;
+    const NodePtr* at_;
+    const NodePtr* end_;
 };
 
 // The same from arguments already evaluated (apply, mapcar).
@@ -205,64 +190,256 @@ class ArgList {
     std::vector<Value>* more_ = nullptr; // all of them, once there are more than inPlace
 };
 
-Value evalCall(const Value& form);
+// ---- Nodes ------------------------------------------------------------------------------------
 
-// eval itself, in place where a call evaluates its arguments.
-[[gnu::always_inline]] inline Value evalHere(const Value& form) {
-    if (is(form, Kind::Cons)) return evalCall(form);
-    voidResult = false;
-    if (is(form, Kind::Sym)) return static_cast<const Sym&>(*form).value;
-    return form;
+// A constant, or a symbol's value, which is its binding of the moment.
+class Atom final : public Node {
+  public:
+    explicit Atom(Value v)
+        : Node(is(v, Kind::Sym) ? &static_cast<const Sym&>(*v).value : &value_),
+          value_(std::move(v)) {}
+    Value run() const override {
+        voidResult = false;
+        return *place;
+    }
+    bool test() const override {
+        voidResult = false;
+        return static_cast<bool>(*place);
+    }
+    void exec() const override { voidResult = false; }
+
+  private:
+    Value value_; // the constant, or the symbol
+};
+
+// The forms of a body in turn.
+class Sequence final : public Node {
+  public:
+    explicit Sequence(std::vector<NodePtr> nodes) : nodes_(std::move(nodes)) {}
+    Value run() const override {
+        const NodePtr* last = &nodes_.back();
+        for (const NodePtr* n = nodes_.data(); n != last; ++n)
+            (*n)->exec();
+        return (*last)->run();
+    }
+    void exec() const override {
+        for (const NodePtr& n : nodes_)
+            n->exec();
+    }
+
+  private:
+    std::vector<NodePtr> nodes_; // two or more
+};
+
+// A form nested deeper than one analysis goes, analysed when it first runs: the analysis of a
+// form nested as deep as the reader allows would otherwise overflow the stack, where its
+// evaluation stops with the stack's error when it gets there.
+class Deferred final : public Node {
+  public:
+    explicit Deferred(Value form) : form_(std::move(form)) {}
+    Value run() const override {
+        checkStack();
+        if (!node_) node_ = analyse(form_);
+        return node_->run();
+    }
+
+  private:
+    Value form_;
+    mutable NodePtr node_;
+};
+
+// How deep the analysis of one form has gone; it takes up to maxAnalysisDepth levels at a
+// time.
+int analysisDepth = 0;
+constexpr int maxAnalysisDepth = 64;
+
+struct AnalysisLevel {
+    AnalysisLevel() { ++analysisDepth; }
+    ~AnalysisLevel() { --analysisDepth; }
+    AnalysisLevel(const AnalysisLevel&) = delete;
+    AnalysisLevel& operator=(const AnalysisLevel&) = delete;
+};
+
+// ---- Calls ------------------------------------------------------------------------------------
+
+Value callUsubr(const Usubr& f, std::span<const NodePtr> args) {
+    // The arguments go straight onto the binding stack, where the call binds them.
+    Unbinder scope(specpdl.size());
+    for (const NodePtr& a : args)
+        specpdl.push_back({nullptr, argument(*a)});
+    return runUsubr(f, scope.base());
 }
 
-[[gnu::always_inline]] inline Value callSubr(const Subr& s, const Value& forms) {
-    if (s.special) {
-        Value v = s.special(forms);
-        if (!s.passesVoid) voidResult = false;
-        return v;
-    }
-    ArgList args;
-    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
-        args.add(evalHere(c->car));
-    return applySubr(s, args.args());
-}
-
-// Functions are told apart once, by kind, and called straight from here: a call is the
-// evaluator's most frequent step.
-[[gnu::noinline]] Value evalCall(const Value& form) {
-    checkStack();
-    const Value& head = static_cast<const Cons&>(*form).car;
-    const Value& forms = static_cast<const Cons&>(*form).cdr;
-    // A built-in lives as long as the process, so one named by a symbol is called without
-    // holding it.
-    if (is(head, Kind::Sym)) {
-        const Value& named = symOf(head).value;
-        if (is(named, Kind::Subr)) return callSubr(static_cast<const Subr&>(*named), forms);
-    }
-    Value fn = is(head, Kind::Sym) ? symOf(head).value : eval(head);
+// Calls a function value with a call's arguments; head is the form's head, for the messages.
+// The call nodes come here when their own way does not apply.
+Value callValue(const Value& fn, const Value& head, const Value& forms,
+                std::span<const NodePtr> args) {
     if (!fn && is(head, Kind::Sym)) raise("no function definition: " + symOf(head).name);
     if (!isFunction(fn)) raise("bad function: " + prin1(fn));
     switch (fn->kind) {
-    case Kind::Subr: return callSubr(static_cast<const Subr&>(*fn), forms);
+    case Kind::Subr: {
+        const auto& s = static_cast<const Subr&>(*fn);
+        if (s.special) {
+            Value v = s.special(forms);
+            if (!s.passesVoid) voidResult = false;
+            return v;
+        }
+        ArgList values;
+        for (const NodePtr& a : args)
+            values.add(a->run());
+        return applySubr(s, values.args());
+    }
+    case Kind::Usubr: return callUsubr(static_cast<const Usubr&>(*fn), args);
     case Kind::Exrxsubr: {
         // Each argument goes to the callee as it is evaluated.
-        FormFeed feed(forms);
+        NodeFeed feed(args);
         return static_cast<const Foreign&>(*fn).call(feed);
     }
-    case Kind::Usubr: {
-        // The arguments go straight onto the binding stack, where the call binds them.
-        Unbinder scope(specpdl.size());
-        for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
-            specpdl.push_back({nullptr, eval(c->car)});
-        return runUsubr(static_cast<const Usubr&>(*fn), scope.base());
-    }
     default: {
-        ArgList args;
-        for (const Value* p = &forms; is(*p, Kind::Cons); p = &cdr(*p))
-            args.add(eval(car(*p)));
-        return applyFunction(fn, args.args());
+        ArgList values;
+        for (const NodePtr& a : args)
+            values.add(a->run());
+        return applyFunction(fn, values.args());
     }
     }
+}
+
+class Call : public Node {
+  protected:
+    explicit Call(const Value& form) : form_(form), args_(analyseEach(cdr(form))) {}
+    const Value& head() const { return static_cast<const Cons&>(*form_).car; }
+    const Value& forms() const { return static_cast<const Cons&>(*form_).cdr; }
+    Value callAgain(const Value& fn) const { return callValue(fn, head(), forms(), args_); }
+
+    Value form_;
+    std::vector<NodePtr> args_;
+};
+
+// A call of what a symbol names, looked up as it runs: a defun's and a plug-in function's
+// straight, anything else as callValue has it.
+class NamedCall final : public Call {
+  public:
+    NamedCall(const Value& form, Sym& name) : Call(form), name_(name) {}
+    Value run() const override {
+        checkStack();
+        // Held for the call, which may redefine it.
+        Value fn = name_.value;
+        if (is(fn, Kind::Usubr)) [[likely]]
+            return callUsubr(static_cast<const Usubr&>(*fn), args_);
+        if (is(fn, Kind::Exrxsubr)) {
+            NodeFeed feed(args_);
+            return static_cast<const Foreign&>(*fn).call(feed);
+        }
+        return callAgain(fn);
+    }
+
+  private:
+    Sym& name_;
+};
+
+// A call of a built-in that the symbol named at the analysis, with a number of arguments it
+// takes. A built-in lives as long as the process, so it is called without holding it.
+template <std::size_t N> class BuiltinCall final : public Call {
+  public:
+    BuiltinCall(const Value& form, Sym& name, const Subr& subr)
+        : Call(form), name_(name), subr_(subr) {}
+    Value run() const override {
+        if (name_.value.get() != &subr_) [[unlikely]]
+            return callAgain(Value(name_.value));
+        return callWith(std::make_index_sequence<N>());
+    }
+
+  private:
+    template <std::size_t... I> Value callWith(std::index_sequence<I...>) const {
+        if constexpr (N == 0) {
+            Value v = subr_.fn(Args());
+            voidResult = false;
+            return v;
+        } else {
+            // In order: a braced list evaluates from left to right.
+            const Value values[N] = {argument(*args_[I])...};
+            Value v = subr_.fn(Args(values, N));
+            voidResult = false;
+            return v;
+        }
+    }
+
+    Sym& name_;
+    const Subr& subr_;
+};
+
+// The same with any number of arguments, counted when it runs.
+class BuiltinCallAny final : public Call {
+  public:
+    BuiltinCallAny(const Value& form, Sym& name, const Subr& subr)
+        : Call(form), name_(name), subr_(subr) {}
+    Value run() const override {
+        if (name_.value.get() != &subr_) [[unlikely]]
+            return callAgain(Value(name_.value));
+        ArgList values;
+        for (const NodePtr& a : args_)
+            values.add(argument(*a));
+        return applySubr(subr_, values.args());
+    }
+
+  private:
+    Sym& name_;
+    const Subr& subr_;
+};
+
+// A call whose head is no symbol: a lambda expression, or anything else, which is evaluated
+// for the function.
+class ComputedCall final : public Call {
+  public:
+    explicit ComputedCall(const Value& form) : Call(form), function_(analyse(head())) {}
+    Value run() const override {
+        checkStack();
+        return callAgain(function_->run());
+    }
+
+  private:
+    NodePtr function_;
+};
+
+NodePtr analyseBuiltinCall(const Value& form, Sym& name, const Subr& subr) {
+    std::size_t n = listLength(cdr(form));
+    auto takes = [&](std::size_t count) {
+        return n == count && subr.minArgs <= static_cast<int>(count) &&
+               (subr.maxArgs < 0 || static_cast<int>(count) <= subr.maxArgs);
+    };
+    if (takes(0)) return std::make_unique<BuiltinCall<0>>(form, name, subr);
+    if (takes(1)) return std::make_unique<BuiltinCall<1>>(form, name, subr);
+    if (takes(2)) return std::make_unique<BuiltinCall<2>>(form, name, subr);
+    if (takes(3)) return std::make_unique<BuiltinCall<3>>(form, name, subr);
+    return std::make_unique<BuiltinCallAny>(form, name, subr);
+}
+
+// Runs a USUBR whose arguments stand on the binding stack from base on, not yet bound: binds
+// them and the locals, and runs the body, analysed at the first call. The caller's Unbinder
+// ends the bindings.
+const Usubr::Code& analysed(const Usubr& f);
+
+Value runUsubr(const Usubr& f, std::size_t base) {
+    checkBreakHere();
+    const Usubr::Code& code = f.code ? *f.code : analysed(f);
+    std::size_t given = specpdl.size() - base;
+    if (given != code.params.size()) countError(given, static_cast<int>(code.params.size()));
+    Saved* arg = specpdl.data() + base;
+    for (Sym* param : code.params) {
+        arg->sym = param;
+        arg->value.swap(param->value);
+        ++arg;
+    }
+    for (Sym* local : code.locals)
+        specpdl.push_back({local, std::move(local->value)});
+    return code.body->run();
+}
+
+Value applyUsubr(const Usubr& f, Args args) {
+    Unbinder scope(specpdl.size());
+    for (const Value& a : args)
+        specpdl.push_back({nullptr, a});
+    return runUsubr(f, scope.base());
 }
 
 } // namespace
@@ -294,6 +471,28 @@ void badValue(std::string_view what, const Value& v) {
 }
 
 // ---- Functions ----------------------------------------------------------------------------------
+
+Usubr::Usubr(std::string n, Value p, Value l, Value b)
+    : Object(Kind::Usubr), name(std::move(n)), params(std::move(p)), locals(std::move(l)),
+      body(std::move(b)) {}
+
+Usubr::~Usubr() = default;
+
+namespace {
+
+// The parameters and locals are symbols: makeFunction has seen to it.
+const Usubr::Code& analysed(const Usubr& f) {
+    auto code = std::make_unique<Usubr::Code>();
+    for (const Cons* c = cellOf(f.params); c; c = cellOf(c->cdr))
+        code->params.push_back(&symOf(c->car));
+    for (const Cons* c = cellOf(f.locals); c; c = cellOf(c->cdr))
+        code->locals.push_back(&symOf(c->car));
+    code->body = analyseBody(f.body);
+    f.code = std::move(code);
+    return *f.code;
+}
+
+} // namespace
 
 std::string Subr::printed() const {
     return addressed("SUBR", this, name);
@@ -350,17 +549,68 @@ void defineSpecials(std::span<const SpecialDef> defs) {
         auto s = make<Subr>(upperCase(d.name));
         s->special = d.fn;
         s->passesVoid = d.passesVoid;
+        s->analyse = d.analyse;
         keepForever(s);
         symbolSlot(d.name) = std::move(s);
     }
 }
 
+// ---- Analysis -----------------------------------------------------------------------------------
+
+NodePtr analyse(const Value& form) {
+    if (!is(form, Kind::Cons)) return std::make_unique<Atom>(form);
+    if (analysisDepth >= maxAnalysisDepth) return std::make_unique<Deferred>(form);
+    AnalysisLevel level;
+    const Value& head = car(form);
+    if (!is(head, Kind::Sym)) return std::make_unique<ComputedCall>(form);
+    Sym& name = symOf(head);
+    if (is(name.value, Kind::Subr)) {
+        const auto& subr = static_cast<const Subr&>(*name.value);
+        if (!subr.special) return analyseBuiltinCall(form, name, subr);
+        if (subr.analyse)
+            if (NodePtr node = subr.analyse(form)) return node;
+    }
+    return std::make_unique<NamedCall>(form, name);
+}
+
+NodePtr analyseBody(const Value& forms) {
+    std::vector<NodePtr> nodes = analyseEach(forms);
+    if (nodes.empty()) return std::make_unique<Atom>(nullptr);
+    if (nodes.size() == 1) return std::move(nodes.front());
+    return std::make_unique<Sequence>(std::move(nodes));
+}
+
+std::vector<NodePtr> analyseEach(const Value& forms) {
+    std::vector<NodePtr> nodes;
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
+        nodes.push_back(analyse(c->car));
+    return nodes;
+}
+
+SpecialNode::SpecialNode(const Value& form)
+    : form_(form), name_(symOf(car(form))), definition_(name_.value.get()) {}
+
+Value SpecialNode::runAsCall() const {
+    if (!call_) call_ = std::make_unique<NamedCall>(form_, name_);
+    return call_->run();
+}
+
+bool properWithin(const Value& list, std::size_t minLength, std::size_t maxLength) {
+    std::size_t n = 0;
+    const Value* p = &list;
+    for (; is(*p, Kind::Cons); p = &cdr(*p))
+        ++n;
+    return !*p && n >= minLength && n <= maxLength;
+}
+
 // ---- Evaluation ---------------------------------------------------------------------------------
 
-// Atoms and symbols are answered here; a call goes on out of line, so that evaluating an
-// argument pays for no more than it needs.
+// Atoms and symbols are answered here, without an analysis.
 Value eval(const Value& form) {
-    if (is(form, Kind::Cons)) return evalCall(form);
+    if (is(form, Kind::Cons)) {
+        checkStack();
+        return analyse(form)->run();
+    }
     voidResult = false;
     if (is(form, Kind::Sym)) return static_cast<const Sym&>(*form).value;
     return form;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ using Args = std::span<const Value>;
 using SubrFn = Value (*)(Args args);
 using SpecialFn = Value (*)(const Value& forms); // receives the unevaluated arguments
 
+// A form analysed for evaluation (lisphost/lang/node.h).
+class Node;
+// Analyses a special form's whole form into its node; null when the form is not well made.
+using Analyser = std::unique_ptr<const Node> (*)(const Value& form);
+
 // The arguments of a call, evaluated one by one as the callee takes them.
 class ArgFeed {
   public:
@@ -71,6 +77,7 @@ struct Subr final : Object {
     std::string name; // upper case
     SubrFn fn = nullptr;
     SpecialFn special = nullptr;
+    Analyser analyse = nullptr;    // a special form's node
     int minArgs = 0, maxArgs = -1; // -1: any number
     bool passesVoid = false;       // answers an inner form's value unchanged (progn, if ...)
     explicit Subr(std::string n) : Object(Kind::Subr), name(std::move(n)) {}
@@ -82,9 +89,11 @@ struct Subr final : Object {
 struct Usubr final : Object {
     std::string name; // upper case; empty for a lambda
     Value params, locals, body;
-    Usubr(std::string n, Value p, Value l, Value b)
-        : Object(Kind::Usubr), name(std::move(n)), params(std::move(p)), locals(std::move(l)),
-          body(std::move(b)) {}
+    // The body analysed, at the first call.
+    struct Code;
+    mutable std::unique_ptr<const Code> code;
+    Usubr(std::string n, Value p, Value l, Value b);
+    ~Usubr() override;
     std::string typeName() const override { return "USUBR"; }
     std::string printed() const override;
 };
@@ -98,6 +107,7 @@ struct SpecialDef {
     const char* name;
     SpecialFn fn;
     bool passesVoid;
+    Analyser analyse;
 };
 void defineSubrs(std::span<const SubrDef> defs);
 void defineSpecials(std::span<const SpecialDef> defs);
@@ -108,6 +118,7 @@ void initBuiltins();
 
 // ---- Evaluation -------------------------------------------------------------------------------
 
+// Analyses a form and runs it once.
 Value eval(const Value& form);
 // Evaluates each form of a list; answers the last value (nil for none).
 Value progn(const Value& forms);
