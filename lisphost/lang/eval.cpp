@@ -237,6 +237,24 @@ class Sequence final : public Node {
 class Deferred final : public Node {
   public:
     explicit Deferred(Value form) : form_(std::move(form)) {}
+    Deferred(const Deferred&) = delete;
+    Deferred& operator=(const Deferred&) = delete;
+    // The nodes of a form that deep are freed a part at a time, each part as deep as one
+    // analysis goes, not by as many nested destructors as the form has levels.
+    ~Deferred() override {
+        static std::vector<const Node*> parts;
+        static bool freeing = false;
+        if (!node_) return;
+        parts.push_back(node_.release());
+        if (freeing) return;
+        freeing = true;
+        while (!parts.empty()) {
+            const Node* part = parts.back();
+            parts.pop_back();
+            delete part;
+        }
+        freeing = false;
+    }
     Value run() const override {
         checkStack();
         if (!node_) node_ = analyse(form_);

@@ -484,6 +484,27 @@ const Case deep[] = {
 INSTANTIATE_TEST_SUITE_P(DeepData, Program, ::testing::ValuesIn(deep),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Code nested far deeper than one analysis goes: 3,000 levels run; 300,000 run, or stop with
+// the host's stack error where the stack is smaller or its frames larger (sanitizers). Either
+// way the analysed form is freed afterwards, and the next expression runs.
+TEST(DeepCode, RunsOrStopsWithTheStackError) {
+    const std::string stackError = "; error: internal stack limit reached (simulated)\n";
+    const std::string after = "after\n\"after\"\n";
+    for (int depth : {3000, 300000}) {
+        std::string nested;
+        for (int i = 0; i < depth; ++i)
+            nested += "(progn ";
+        nested += "44" + std::string(depth, ')');
+        lisptest::Run r = lisphost({"--no-app"}, "(setq d " + nested + ")\n(princ \"after\")\n");
+        if (depth == 3000)
+            EXPECT_EQ(r.out, "44\n" + after);
+        else
+            EXPECT_TRUE(r.out == "44\n" + after || r.out == stackError + after) << r.out;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // What AutoLISP code relies on of its evaluator, however the evaluator goes about it: dynamic
 // scope, late binding, errors raised when and where they happen, functions redefined at any
 // time, the plug-in's symbols and its void result.
