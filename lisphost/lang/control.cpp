@@ -156,14 +156,21 @@ Value progn_(const Value& forms) {
 
 // ---- The special forms analysed -----------------------------------------------------------------
 
+constexpr std::size_t any = static_cast<std::size_t>(-1);
+
+// The node of a special form whose arguments are a proper list of so many.
+template <class Special, std::size_t Min, std::size_t Max = any>
+NodePtr analyseWithin(const Value& form) {
+    if (!properWithin(cdr(form), Min, Max)) return nullptr;
+    return std::make_unique<Special>(form);
+}
+
 // A special form that makes something of its forms when it runs, as its function does.
-template <SpecialFn Make> class MakeNode final : public SpecialNode {
+template <SpecialFn Make> class MakeNode final : public Guarded<MakeNode<Make>> {
   public:
-    explicit MakeNode(const Value& form) : SpecialNode(form) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
-        Value v = Make(forms());
+    explicit MakeNode(const Value& form) : Guarded<MakeNode>(form) {}
+    Value evaluate() const {
+        Value v = Make(this->forms());
         voidResult = false;
         return v;
     }
@@ -173,12 +180,10 @@ template <SpecialFn Make> NodePtr analyseMake(const Value& form) {
     return std::make_unique<MakeNode<Make>>(form);
 }
 
-class QuoteNode final : public SpecialNode {
+class QuoteNode final : public Guarded<QuoteNode> {
   public:
-    explicit QuoteNode(const Value& form) : SpecialNode(form), datum_(car(forms())) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+    explicit QuoteNode(const Value& form) : Guarded(form), datum_(car(forms())) {}
+    Value evaluate() const {
         voidResult = false;
         return datum_;
     }
@@ -187,20 +192,34 @@ class QuoteNode final : public SpecialNode {
     Value datum_;
 };
 
-NodePtr analyseQuote(const Value& form) {
-    if (!properWithin(cdr(form), 1, 1)) return nullptr;
-    return std::make_unique<QuoteNode>(form);
-}
-
-class SetqNode final : public SpecialNode {
+// The setq of one symbol, the most common.
+class SetqOneNode final : public Guarded<SetqOneNode> {
   public:
-    explicit SetqNode(const Value& form) : SpecialNode(form) {
+    explicit SetqOneNode(const Value& form)
+        : Guarded(form), sym_(symOf(car(forms()))), value_(analyse(car(cdr(forms())))) {}
+    Value evaluate() const {
+        Value v = value_->run();
+        sym_.value = v;
+        voidResult = false;
+        return v;
+    }
+    void perform() const {
+        sym_.value = value_->run();
+        voidResult = false;
+    }
+
+  private:
+    Sym& sym_;
+    NodePtr value_;
+};
+
+class SetqNode final : public Guarded<SetqNode> {
+  public:
+    explicit SetqNode(const Value& form) : Guarded(form) {
         for (const Cons* c = cellOf(forms()); c; c = cellOf(cdr(c->cdr)))
             pairs_.push_back({&symOf(c->car), analyse(car(c->cdr))});
     }
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+    Value evaluate() const {
         Value last;
         for (const Pair& p : pairs_) {
             last = p.value->run();
@@ -209,15 +228,6 @@ class SetqNode final : public SpecialNode {
         voidResult = false;
         return last;
     }
-    void exec() const override {
-        if (!standing()) [[unlikely]] {
-            runAsCall();
-            return;
-        }
-        for (const Pair& p : pairs_)
-            p.sym->value = p.value->run();
-        voidResult = false;
-    }
 
   private:
     struct Pair {
@@ -225,33 +235,6 @@ class SetqNode final : public SpecialNode {
         NodePtr value;
     };
     std::vector<Pair> pairs_;
-};
-
-// The most common setq, of one symbol.
-class SetqOneNode final : public SpecialNode {
-  public:
-    explicit SetqOneNode(const Value& form)
-        : SpecialNode(form), sym_(symOf(car(forms()))), value_(analyse(car(cdr(forms())))) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
-        Value v = value_->run();
-        sym_.value = v;
-        voidResult = false;
-        return v;
-    }
-    void exec() const override {
-        if (!standing()) [[unlikely]] {
-            runAsCall();
-            return;
-        }
-        sym_.value = value_->run();
-        voidResult = false;
-    }
-
-  private:
-    Sym& sym_;
-    NodePtr value_;
 };
 
 // Symbols and values in pairs, to the end of a proper list.
@@ -265,14 +248,12 @@ NodePtr analyseSetq(const Value& form) {
     return std::make_unique<SetqNode>(form);
 }
 
-class IfNode final : public SpecialNode {
+class IfNode final : public Guarded<IfNode> {
   public:
     explicit IfNode(const Value& form)
-        : SpecialNode(form), test_(analyse(car(forms()))), then_(analyse(car(cdr(forms())))),
+        : Guarded(form), test_(analyse(car(forms()))), then_(analyse(car(cdr(forms())))),
           else_(cdr(cdr(forms())) ? analyse(car(cdr(cdr(forms())))) : nullptr) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+    Value evaluate() const {
         if (test_->test()) return then_->run();
         if (else_) return else_->run();
         voidResult = false;
@@ -283,23 +264,16 @@ class IfNode final : public SpecialNode {
     NodePtr test_, then_, else_;
 };
 
-NodePtr analyseIf(const Value& form) {
-    if (!properWithin(cdr(form), 2, 3)) return nullptr;
-    return std::make_unique<IfNode>(form);
-}
-
-class CondNode final : public SpecialNode {
+class CondNode final : public Guarded<CondNode> {
   public:
-    explicit CondNode(const Value& form) : SpecialNode(form) {
+    explicit CondNode(const Value& form) : Guarded(form) {
         for (const Cons* c = cellOf(forms()); c; c = cellOf(c->cdr)) {
             const Value& clause = c->car;
             clauses_.push_back(
                 {analyse(car(clause)), cdr(clause) ? analyseBody(cdr(clause)) : nullptr});
         }
     }
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+    Value evaluate() const {
         for (const Clause& c : clauses_) {
             if (c.body) {
                 if (c.test->test()) return c.body->run();
@@ -320,19 +294,18 @@ class CondNode final : public SpecialNode {
 };
 
 NodePtr analyseCond(const Value& form) {
-    if (!properWithin(cdr(form), 0, -1)) return nullptr;
+    if (!properWithin(cdr(form), 0, any)) return nullptr;
     for (const Cons* c = cellOf(cdr(form)); c; c = cellOf(c->cdr))
-        if (!properWithin(c->car, 1, -1)) return nullptr;
+        if (!properWithin(c->car, 1, any)) return nullptr;
     return std::make_unique<CondNode>(form);
 }
 
 // and (All) and or: their answer is T or nil, never void.
-template <bool All> class LogicNode final : public SpecialNode {
+template <bool All> class LogicNode final : public Guarded<LogicNode<All>> {
   public:
-    explicit LogicNode(const Value& form) : SpecialNode(form), terms_(analyseEach(forms())) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+    explicit LogicNode(const Value& form)
+        : Guarded<LogicNode>(form), terms_(analyseEach(this->forms())) {}
+    Value evaluate() const {
         bool decided = false;
         for (const NodePtr& t : terms_)
             if (t->test() != All) {
@@ -347,18 +320,11 @@ template <bool All> class LogicNode final : public SpecialNode {
     std::vector<NodePtr> terms_;
 };
 
-template <bool All> NodePtr analyseLogic(const Value& form) {
-    if (!properWithin(cdr(form), 0, -1)) return nullptr;
-    return std::make_unique<LogicNode<All>>(form);
-}
-
-class WhileNode final : public SpecialNode {
+class WhileNode final : public Guarded<WhileNode> {
   public:
     explicit WhileNode(const Value& form)
-        : SpecialNode(form), test_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+        : Guarded(form), test_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
+    Value evaluate() const {
         Value last;
         bool lastVoid = false;
         while (test_->test()) {
@@ -374,13 +340,11 @@ class WhileNode final : public SpecialNode {
     NodePtr test_, body_;
 };
 
-class RepeatNode final : public SpecialNode {
+class RepeatNode final : public Guarded<RepeatNode> {
   public:
     explicit RepeatNode(const Value& form)
-        : SpecialNode(form), count_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+        : Guarded(form), count_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
+    Value evaluate() const {
         std::int32_t count = intArg(count_->run());
         if (count <= 0) return nullptr;
         for (std::int32_t i = 1; i < count; ++i) {
@@ -395,20 +359,12 @@ class RepeatNode final : public SpecialNode {
     NodePtr count_, body_;
 };
 
-// A form whose first argument is evaluated or tested, and the rest a body: while and repeat.
-template <class Loop> NodePtr analyseLoop(const Value& form) {
-    if (!properWithin(cdr(form), 1, -1)) return nullptr;
-    return std::make_unique<Loop>(form);
-}
-
-class ForeachNode final : public SpecialNode {
+class ForeachNode final : public Guarded<ForeachNode> {
   public:
     explicit ForeachNode(const Value& form)
-        : SpecialNode(form), sym_(car(forms())), list_(analyse(car(cdr(forms())))),
+        : Guarded(form), sym_(car(forms())), list_(analyse(car(cdr(forms())))),
           body_(analyseBody(cdr(cdr(forms())))) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
+    Value evaluate() const {
         Value list = listArg(notVoid(list_->run()));
         Bindings scope;
         scope.bind(sym_, nullptr);
@@ -428,27 +384,19 @@ class ForeachNode final : public SpecialNode {
 };
 
 NodePtr analyseForeach(const Value& form) {
-    if (!properWithin(cdr(form), 2, -1) || !is(car(cdr(form)), Kind::Sym)) return nullptr;
+    if (!properWithin(cdr(form), 2, any) || !is(car(cdr(form)), Kind::Sym)) return nullptr;
     return std::make_unique<ForeachNode>(form);
 }
 
-class PrognNode final : public SpecialNode {
+class PrognNode final : public Guarded<PrognNode> {
   public:
-    explicit PrognNode(const Value& form) : SpecialNode(form), body_(analyseBody(forms())) {}
-    Value run() const override {
-        if (!standing()) [[unlikely]]
-            return runAsCall();
-        return body_->run();
-    }
+    explicit PrognNode(const Value& form) : Guarded(form), body_(analyseBody(forms())) {}
+    Value evaluate() const { return body_->run(); }
+    void perform() const { body_->exec(); }
 
   private:
     NodePtr body_;
 };
-
-NodePtr analyseProgn(const Value& form) {
-    if (!properWithin(cdr(form), 0, -1)) return nullptr;
-    return std::make_unique<PrognNode>(form);
-}
 
 // ---- Application -------------------------------------------------------------------------------
 
@@ -571,19 +519,19 @@ Value equal(Args a) {
 }
 
 constexpr SpecialDef specials[] = {
-    {"quote", quote_, false, analyseQuote},
+    {"quote", quote_, false, analyseWithin<QuoteNode, 1, 1>},
     {"setq", setq, false, analyseSetq},
     {"defun", defun, false, analyseMake<defun>},
     {"lambda", lambda, false, analyseMake<lambda>},
     {"function", function, false, analyseMake<function>},
-    {"if", if_, true, analyseIf},
+    {"if", if_, true, analyseWithin<IfNode, 2, 3>},
     {"cond", cond, true, analyseCond},
-    {"and", and_, false, analyseLogic<true>},
-    {"or", or_, false, analyseLogic<false>},
-    {"while", while_, true, analyseLoop<WhileNode>},
-    {"repeat", repeat, true, analyseLoop<RepeatNode>},
+    {"and", and_, false, analyseWithin<LogicNode<true>, 0>},
+    {"or", or_, false, analyseWithin<LogicNode<false>, 0>},
+    {"while", while_, true, analyseWithin<WhileNode, 1>},
+    {"repeat", repeat, true, analyseWithin<RepeatNode, 1>},
     {"foreach", foreach, true, analyseForeach},
-    {"progn", progn_, true, analyseProgn},
+    {"progn", progn_, true, analyseWithin<PrognNode, 0>},
 };
 
 constexpr SubrDef subrs[] = {

@@ -355,15 +355,28 @@ class NamedCall final : public Call {
     Sym& name_;
 };
 
-// A call of a built-in that the symbol named at the analysis, with a number of arguments it
-// takes. A built-in lives as long as the process, so it is called without holding it.
-template <std::size_t N> class BuiltinCall final : public Call {
+// A call of the built-in that the symbol named at the analysis. A built-in lives as long as
+// the process, so it is called without holding it.
+class BuiltinCallBase : public Call {
   public:
-    BuiltinCall(const Value& form, Sym& name, const Subr& subr)
+    BuiltinCallBase(const Value& form, Sym& name, const Subr& subr)
         : Call(form), name_(name), subr_(subr) {}
+
+  protected:
+    bool standing() const { return name_.value.get() == &subr_; }
+    Value runAsCall() const { return callAgain(Value(name_.value)); }
+
+    Sym& name_;
+    const Subr& subr_;
+};
+
+// With a number of arguments the built-in takes.
+template <std::size_t N> class BuiltinCall final : public BuiltinCallBase {
+  public:
+    using BuiltinCallBase::BuiltinCallBase;
     Value run() const override {
-        if (name_.value.get() != &subr_) [[unlikely]]
-            return callAgain(Value(name_.value));
+        if (!standing()) [[unlikely]]
+            return runAsCall();
         return callWith(std::make_index_sequence<N>());
     }
 
@@ -381,28 +394,20 @@ template <std::size_t N> class BuiltinCall final : public Call {
             return v;
         }
     }
-
-    Sym& name_;
-    const Subr& subr_;
 };
 
-// The same with any number of arguments, counted when it runs.
-class BuiltinCallAny final : public Call {
+// With any number of arguments, counted when it runs.
+class BuiltinCallAny final : public BuiltinCallBase {
   public:
-    BuiltinCallAny(const Value& form, Sym& name, const Subr& subr)
-        : Call(form), name_(name), subr_(subr) {}
+    using BuiltinCallBase::BuiltinCallBase;
     Value run() const override {
-        if (name_.value.get() != &subr_) [[unlikely]]
-            return callAgain(Value(name_.value));
+        if (!standing()) [[unlikely]]
+            return runAsCall();
         ArgList values;
         for (const NodePtr& a : args_)
             values.add(argument(*a));
         return applySubr(subr_, values.args());
     }
-
-  private:
-    Sym& name_;
-    const Subr& subr_;
 };
 
 // A call whose head is no symbol: a lambda expression, or anything else, which is evaluated

@@ -81,6 +81,32 @@ class SpecialNode : public Node {
     mutable NodePtr call_; // analysed when first needed
 };
 
+// A special form's node that runs as Self::evaluate(), and as Self::perform() where the value
+// is not wanted (evaluate() with its value dropped, unless Self has a cheaper way), while its
+// form stands.
+template <class Self> class Guarded : public SpecialNode {
+  public:
+    Value run() const final {
+        if (!standing()) [[unlikely]]
+            return runAsCall();
+        return self().evaluate();
+    }
+    void exec() const final {
+        if (!standing()) [[unlikely]] {
+            runAsCall();
+            return;
+        }
+        self().perform();
+    }
+    void perform() const { self().evaluate(); }
+
+  protected:
+    using SpecialNode::SpecialNode;
+
+  private:
+    const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
 // True when a list is proper and its length lies between the bounds.
 bool properWithin(const Value& list, std::size_t minLength, std::size_t maxLength);
 
