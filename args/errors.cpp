@@ -2,49 +2,20 @@
 // an argument report, and orb-print-errno.
 #include "args/args.h"
 
-#include "core/core.h"
+#include "core/symbols.h"
 #include "platform/crt.h"
 
 namespace {
 
 const char errnoSymbol[] = "*ORB-ERRNO*";
 
+// The message of a code of the list, else the one for a code without a message of its own.
 const char* messageOf(int code) {
     switch (code) {
-    case 1: return " no integer\n";
-    case 2: return " no real\n";
-    case 3: return " no point: (real real [real])\n";
-    case 4: return " no line: ename | (pt1 pt2)\n";
-    case 5: return " no circle: ename | (point radius)\n";
-    case 6: return " no plane: ename | (pt1 pt2 pt3)\n";
-    case 7: return " no entity name\n";
-    case 8: return " no selection set\n";
-    case 9: return " no not-empty list\n";
-    case 10: return " no string\n";
-    case 11: return " no long integer\n";
-    case 12: return " no polyline: ename | (pt ...)\n";
-    case 13: return " no list of strings\n";
-    case 14: return " no list of integers\n";
-    case 15: return " no list of reals\n";
-    case 16: return " no list of points\n";
-    case 17: return " no list of entity names\n";
-    case 18: return " no list of long integers\n";
-    case 19: return " string too long\n";
-    case 20: return " no list or \"list\"\n";
-    case 21: return " no boolean lisp value provided\n";
-    case 22:
-    case 105: return " bad argument type\n";
-    case 23: return " function only defined for WIN32";
-    case 24: return " no number\n";
-    case 25: return " unknown string\n";
-    case 26: return " no random-state object\n";
-    case 27: return " maximum number of arguments exceeded\n";
-    case 100: return " couldn't open file\n";
-    case 101: return " file was closed and reopened \n";
-    case 102:
-    case 103: return " file was not open\n";
-    case 104: return " invalid filename\n";
-    case 106: return " maximum string size %d exceeded\n";
+#define ORBEL_ERROR_MESSAGE(name, code, message)                                                   \
+    case name: return message;
+        ORBEL_ERRORS(ORBEL_ERROR_MESSAGE)
+#undef ORBEL_ERROR_MESSAGE
     default: return " unknown error code\n";
     }
 }
@@ -71,7 +42,9 @@ void argFail(int code) {
     printError(code);
     ads_u_val v{};
     v.rint = static_cast<short>(code);
-    symSet(errnoSymbol, RTSHORT, v);
+    // A code the host cannot take must not leave an older one standing, which would name
+    // another error.
+    if (!symSet(errnoSymbol, RTSHORT, v)) symClear(errnoSymbol);
 }
 
 int orb_print_errno() {

@@ -1,6 +1,6 @@
 // Numbers in the narrowest AutoLISP type that holds them, and joining chains.
 #include "args/args.h"
-#include "core/core.h"
+#include "core/symbols.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "args/args.h"
 #include "host/acdb.h"
 
+#include <cmath>
+
 namespace arxstuff {
 
 namespace {
@@ -129,6 +131,22 @@ struct resbuf* allPairs(const MassProps& p) {
                          RTLE, RTLE, 0);
 }
 
+// Whether every output is a number: a solid the host cannot measure may answer NaN or
+// infinite values with success, and those would read as volumes and extents.
+bool allFinite(const MassProps& p) {
+    Triples t(p);
+    bool finite = std::isfinite(p.volume);
+    for (int i = 0; i < 3; ++i) {
+        finite = finite && std::isfinite(t.centroid[i]) && std::isfinite(p.momInertia[i]) &&
+                 std::isfinite(p.prodInertia[i]) && std::isfinite(p.prinMoments[i]) &&
+                 std::isfinite(p.radiiGyration[i]) && std::isfinite(t.low[i]) &&
+                 std::isfinite(t.high[i]);
+        for (int j = 0; j < 3; ++j)
+            finite = finite && std::isfinite(t.axes[i][j]);
+    }
+    return finite;
+}
+
 // A chain the host could not build leaves the void result and fails the call.
 int retChain(struct resbuf* chain) {
     if (!chain) return RSERR;
@@ -165,7 +183,8 @@ int orb_massprop() {
         p.volume, p.centroid, p.momInertia, p.prodInertia, p.prinMoments, p.prinAxes,
         p.radiiGyration, p.extents);
     entity->close();
-    if (es != Acad::eOk) return RSRSLT;
+    // Mass properties that are not numbers are no answer: as when the query fails.
+    if (es != Acad::eOk || !allFinite(p)) return RSRSLT;
 
     if (!key) return retChain(allPairs(p));
     Key k = findKey(key);

@@ -147,7 +147,7 @@ void BM_PerfectHash(benchmark::State& state) {
     std::vector<std::string_view> keys(std::begin(names), std::end(names));
     for (auto _ : state)
         for (std::string_view key : keys)
-            benchmark::DoNotOptimize(orblocal::findName(key.data(), key.size()));
+            benchmark::DoNotOptimize(locale::findName(key.data(), key.size()));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
 }
 

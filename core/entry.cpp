@@ -1,6 +1,9 @@
 // The application's entry point: the host's messages, the definition of every function of
 // the table on loading a drawing, and the dispatch of each call to its handler.
 #include "core/core.h"
+#include "core/dispatch.h"
+#include "core/modules.h"
+#include "host/ads.h"
 
 #include <cstring>
 
@@ -13,11 +16,10 @@ int defineAll() {
     return 1;
 }
 
-int undefineAll() {
+void undefineAll() {
     for (int code = 0; code < functionCount; ++code)
         acedUndef(functionTable[code].name, code);
     unloadModules();
-    return 1;
 }
 
 int dispatchCall() {
@@ -36,7 +38,9 @@ extern "C" ORBEL_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, vo
         acrxRegisterAppMDIAware(appId);
 #endif
         break;
-    case AcRx::kLoadDwgMsg: defineAll(); break;
+    // A refused definition fails the load: the host then knows the drawing lacks the library's
+    // functions (the ones defined before it stand until the drawing is unloaded).
+    case AcRx::kLoadDwgMsg: return defineAll() ? AcRx::kRetOK : AcRx::kRetError;
     case AcRx::kUnloadDwgMsg:
     case AcRx::kEndMsg: undefineAll(); break;
     case AcRx::kInvkSubrMsg: return dispatchCall() == RSRSLT ? AcRx::kRetOK : AcRx::kRetError;
@@ -47,7 +51,7 @@ extern "C" ORBEL_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, vo
 
 // ---- orbel-ads-path and orbel-ads-directory: no usage text, arguments ignored ---------------
 
-namespace orbel {
+namespace core {
 
 int orbel_ads_path() {
     const char* name = acedGetAppName();
@@ -80,4 +84,4 @@ int orbel_ads_directory() {
     return RSRSLT;
 }
 
-} // namespace orbel
+} // namespace core

@@ -3,6 +3,8 @@
 // adding a module means its header here, its place in both lists, and its directory in the
 // build.
 #include "core/core.h"
+#include "core/dispatch.h"
+#include "core/modules.h"
 
 #include "args/args.h"
 #include "arxstuff/module.h"
@@ -11,13 +13,13 @@
 #include "fileext/module.h"
 #include "inifile/module.h"
 #include "locale/module.h"
-#include "random/module.h"
+#include "random_ads/module.h"
 #include "registry/module.h"
 
 #include <array>
 #include <cstddef>
 
-namespace orbel {
+namespace core {
 
 inline constexpr FunctionEntry functions[] = {
     {"orbel-ads-version", moduleVersion},
@@ -29,12 +31,12 @@ inline constexpr FunctionEntry functions[] = {
 inline constexpr Module module{
     "ORBEL-ADS", "*ORBEL-ADS-VERSION*", ORBEL_VERSION_REAL, 0, functions, nullptr, nullptr};
 
-} // namespace orbel
+} // namespace core
 
 namespace {
 
 constexpr const Module* codeOrder[] = {
-    &orbel::module, &fileext::module,  &random_ads::module, &orblocal::module,
+    &core::module,  &fileext::module,  &random_ads::module, &locale::module,
     &binio::module, &registry::module, &inifile::module,    &arxstuff::module,
 };
 
@@ -74,7 +76,7 @@ const FunctionEntry* const functionTable = table.data();
 const int functionCount = static_cast<int>(table.size());
 
 const Module* const moduleList[] = {
-    &orbel::module,    &orblocal::module,   &fileext::module, &binio::module,
+    &core::module,     &locale::module,     &fileext::module, &binio::module,
     &registry::module, &random_ads::module, &inifile::module, &arxstuff::module,
 };
 const int moduleCount = sizeof moduleList / sizeof moduleList[0];

@@ -1,8 +1,10 @@
 // The module registry: eight modules, each announced to AutoLISP code by a version symbol
 // and its name in *MODULES* while the library is loaded into a drawing.
-#include "core/core.h"
+#include "core/modules.h"
 
 #include "args/args.h"
+#include "core/symbols.h"
+#include "host/ads.h"
 
 namespace {
 
@@ -17,20 +19,23 @@ bool holds(const struct resbuf* chain, const struct resbuf* rb) {
 void loadStep(const Module& m) {
     ads_u_val v{};
     v.rreal = m.version;
+    // A version the host cannot take leaves the symbol as it was, and the step goes on: the
+    // module's functions are defined, so it is announced all the same.
     symSet(m.versionSymbol, RTREAL, v);
     moduleAdd(m.name);
     if (m.load) m.load();
 }
 
 void unloadStep(const Module& m) {
-    symSet(m.versionSymbol, RTNIL, ads_u_val{});
+    // No record needed: a version symbol never outlives its module.
+    symClear(m.versionSymbol);
     moduleRemove(m.name);
     if (m.unload) m.unload();
 }
 
 } // namespace
 
-int moduleAdd(const char* name) {
+void moduleAdd(const char* name) {
     struct resbuf* list = nullptr;
     if (!symValue(&list, modulesSymbol)) {
         list = acutBuildList(RTLB, RTSTR, name, RTLE, 0);
@@ -41,10 +46,9 @@ int moduleAdd(const char* name) {
     }
     acedPutSym(modulesSymbol, list);
     acutRelRb(list);
-    return 1;
 }
 
-int moduleRemove(const char* name) {
+void moduleRemove(const char* name) {
     struct resbuf* list = nullptr;
     if (symValue(&list, modulesSymbol)) {
         struct resbuf* key = stringRecord(name);
@@ -53,7 +57,6 @@ int moduleRemove(const char* name) {
     }
     acedPutSym(modulesSymbol, list);
     acutRelRb(list);
-    return 1;
 }
 
 void loadModules() {

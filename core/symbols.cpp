@@ -1,5 +1,5 @@
 // Reading and setting global symbols, and the list edits the module registry makes.
-#include "core/core.h"
+#include "core/symbols.h"
 
 #include <cstring>
 
@@ -22,12 +22,22 @@ int symSet(const char* name, int type, const union ads_u_val& value) {
     case RTREAL: rb->resval.rreal = value.rreal; break;
     case RTSHORT: rb->resval.rint = value.rint; break;
     case RTLONG: rb->resval.rlong = value.rlong; break;
-    case RTSTR: rb->resval.rstring = hostCopy(value.rstring); break;
+    case RTSTR:
+        rb->resval.rstring = hostCopy(value.rstring);
+        if (!rb->resval.rstring) {
+            acutRelRb(rb);
+            return 0;
+        }
+        break;
     default: break;
     }
-    acedPutSym(name, rb);
+    int status = acedPutSym(name, rb);
     acutRelRb(rb);
-    return 1;
+    return status == RTNORM ? 1 : 0;
+}
+
+void symClear(const char* name) {
+    acedPutSym(name, nullptr);
 }
 
 // Values are read member by member: in the packed layouts of releases 13 and 14 the value
@@ -63,28 +73,31 @@ static struct resbuf* findEqual(struct resbuf* chain, const struct resbuf* item)
 
 struct resbuf* listAdjoin(struct resbuf* list, struct resbuf* item) {
     if (!item) return list;
-    if (!list) {
-        struct resbuf* lb = acutNewRb(RTLB);
-        lb->rbnext = item;
-        item->rbnext = acutNewRb(RTLE);
-        return lb;
-    }
     item->rbnext = nullptr;
-    if (findEqual(list, item)) return list;
-    if (list->restype == RTLB) {
+    if (list && findEqual(list, item)) return list;
+    if (list && list->restype == RTLB) {
         item->rbnext = list->rbnext;
         list->rbnext = item;
         return list;
     }
-    // An atom becomes the only element of a new list, behind the item.
+    // A new list, the item first, then the atom if there is one. Without records for its
+    // ends, the list stays as it was and the item the caller's.
     struct resbuf* lb = acutNewRb(RTLB);
     struct resbuf* le = acutNewRb(RTLE);
-    struct resbuf* last = list;
-    while (last->rbnext)
-        last = last->rbnext;
+    if (!lb || !le) {
+        if (lb) acutRelRb(lb);
+        if (le) acutRelRb(le);
+        return list;
+    }
+    struct resbuf* last = item;
+    if (list) {
+        item->rbnext = list;
+        last = list;
+        while (last->rbnext)
+            last = last->rbnext;
+    }
     last->rbnext = le;
     lb->rbnext = item;
-    item->rbnext = list;
     return lb;
 }
 

@@ -4,7 +4,9 @@
 ;;;
 ;;; lisphost has loaded the deliverable orbel15.arx (the AutoCAD 2000 build) before this file
 ;;; runs; `--app orbel13` or `--app orbel14` chooses another release. Each step prints what it
-;;; shows. Start lisphost without a file to type the same expressions yourself.
+;;; shows, and the tour visits every module. What it writes (files in a temporary directory of
+;;; its own, one INI file there, one registry key) it removes again before it ends. Start
+;;; lisphost without a file to type the same expressions yourself.
 
 (defun show (label value)
   (princ label)
@@ -13,9 +15,11 @@
   (terpri)
   (princ))
 
-;; 1. Which deliverable is loaded, and where from (the host shows paths in Windows form).
+;; 1. ORBEL-ADS, the core: which deliverable is loaded, and where from (the host shows paths
+;;    in Windows form).
 (show "loaded" (arx))
 (show "its file" (orbel-ads-path))
+(show "its directory" (orbel-ads-directory))
 
 ;; 2. The plug-in groups its functions into eight modules. Each one announces itself in the
 ;;    list *MODULES* (the module loaded last comes first) and in a version symbol.
@@ -48,10 +52,12 @@
 (orb-print-errno)
 
 ;; 6. BINIO: unbuffered binary files through integer handles. A handle is what
-;;    binio-fopen answers; every value is written least significant byte first.
-(setq dir "/tmp/orbel-tour")
-(orb-%mkdir dir)
-(setq name (strcat dir "/plan.bin"))
+;;    binio-fopen answers; every value is written least significant byte first. The files
+;;    go into a directory of the tour's own, under the temporary directory.
+(setq dir (vl-filename-mktemp "tour"))
+(show "the tour's directory" dir)
+(show "made" (orb-%mkdir dir))
+(setq name (strcat dir "\\plan.bin"))
 (setq f (binio-fopen name "w+"))
 (show "handle" f)
 (binio-fputc f '(79 82 66))           ; three bytes
@@ -82,9 +88,51 @@
 (show "files in it" (orb-%directory-files dir "*.*"))
 (show "drives" (orb-%get-drives-string))
 (show "system version" (orb-sys-version))
+
+;; 8. INIFILE: single entries of INI files, written and read as Windows does. Section and
+;;    entry names are found without regard to case. (A name without a directory would be
+;;    in the Windows directory; this one is in the tour's.)
+(setq ini (strcat dir "\\tour.ini"))
+(show "written" (inifile-set "plot" "paper" "A3" ini))
+(show "read back" (inifile-get "PLOT" "Paper" ini))
+
+;; 9. REGISTRY: values by path, in the user's registry (on Linux, a store in the user's data
+;;    directory). The tour writes one key of its own and deletes it again, and HKCU\Software
+;;    too when the tour was the one that made it.
+(setq key "HKCU\\Software\\Orbel Tour")
+(setq had-software (member "SOFTWARE" (mapcar 'strcase (registry-descendents "HKCU\\"))))
+(show "written" (registry-write key "Greeting" "hello"))
+(registry-write key "Copies" 2)
+(show "read back" (list (registry-read key "greeting") (registry-read key "Copies")))
+(show "deleted" (registry-delete "HKCU\\Software" "Orbel Tour"))
+(if (not had-software) (registry-delete "HKCU\\" "Software"))
+(show "gone" (registry-read key "Greeting"))
+
+;; 10. ORBLOCAL-ADS: the user's locale, its code page, and its conventions by name.
+(show "user locale" (orb-user-locale))
+(show "code page" (orb-%sys-codepage))
+(show "decimal separator" (orb-get-locale-info "SDECIMAL"))
+
+;; 11. RANDOM-ADS: random numbers whose type follows the bound's.
+(show "an integer from 0 to 6" (orb-%sys-rand 6))
+(show "a real from 0.0 to 6.0" (orb-%sys-rand 6.0))
+
+;; 12. ARXSTUFF: the mass properties of a 3D solid of the drawing, here a box of 1 by 2 by
+;;     3 drawn with the host's BOX command. orbel13 has the module's version function only.
+(show "*ARXSTUFF-VERSION*" *ARXSTUFF-VERSION*)
+(command "_.BOX" '(0 0 0) '(1 2 3))
+(if orb-massprop
+  (progn
+    (show "volume" (orb-massprop (entlast) ":volume"))
+    (show "centroid" (orb-massprop (entlast) ":centroid")))
+  (princ "orb-massprop is not in this release\n"))
+(entdel (entlast))
+
+;; 13. What the tour wrote goes again.
 (orb-file-delete name)
+(orb-file-delete ini)
 (orb-%rmdir dir)
-(show "gone" (orb-%file-directory-p dir))
+(show "its directory gone" (not (orb-%file-directory-p dir)))
 
 ;; Without vl-catch-all-apply, such a failure as in step 4 ends a script with "; error: ADS
 ;; request error" and exit status 1; at the command line it ends only the expression typed.

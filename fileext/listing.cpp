@@ -3,7 +3,6 @@
 #include "fileext/fileext.h"
 
 #include "args/args.h"
-#include "core/core.h"
 #include "platform/win32.h"
 
 #include <cstring>

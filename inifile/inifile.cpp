@@ -51,7 +51,10 @@ int inifile_set() {
     const char* filename = stringArg();
     if (!filename) return RSERR;
     // Empty strings stay empty names: a null one would ask the system to delete.
-    if (win32::WritePrivateProfileStringA(section, entry, string, filename)) acedRetT();
+    if (win32::WritePrivateProfileStringA(section, entry, string, filename))
+        acedRetT();
+    else if (win32::GetLastError() == win32::ERROR_CANCELLED && acedUsrBrk())
+        return RTCAN; // the user broke off a wait for another program's write
     return RSRSLT;
 }
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace orblocal {
+namespace locale {
 
 namespace {
 
@@ -148,4 +148,4 @@ int orb_get_locale_info() {
     return RSRSLT;
 }
 
-} // namespace orblocal
+} // namespace locale

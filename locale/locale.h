@@ -2,7 +2,7 @@
 // conventions by name (Windows locale items and the runtime's numeric and monetary ones).
 #pragma once
 
-namespace orblocal {
+namespace locale {
 
 // ---- Handlers, in function-table order ---------------------------------------------------
 
@@ -12,4 +12,4 @@ int orb_sys_locale();
 int orb_user_locale();
 int orb_get_locale_info();
 
-} // namespace orblocal
+} // namespace locale

@@ -4,7 +4,7 @@
 #include "core/module.h"
 #include "locale/locale.h"
 
-namespace orblocal {
+namespace locale {
 
 inline constexpr FunctionEntry functions[] = {
     {"orblocal-ads-version", moduleVersion}, {"orb-%sys-codepage", orb_sys_codepage},
@@ -15,4 +15,4 @@ inline constexpr FunctionEntry functions[] = {
 inline constexpr Module module{
     "ORBLOCAL-ADS", "*ORBLOCAL-ADS-VERSION*", 0.31, 29, functions, nullptr, nullptr};
 
-} // namespace orblocal
+} // namespace locale

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace orblocal {
+namespace locale {
 
 enum class NameKind : unsigned char {
     item,       // a Windows locale item; value is its LOCALE_ type
@@ -19,4 +19,4 @@ struct Name {
 // The entry of a name, exact and case-sensitive; null for any other text.
 const Name* findName(const char* text, std::size_t length);
 
-} // namespace orblocal
+} // namespace locale

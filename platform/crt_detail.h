@@ -30,5 +30,12 @@ std::optional<std::string> nativeName(const char* name);
 // (Windows grants them by extension).
 void fillStat(const native::FileInfo& info, int drive, bool executable, struct _stat* out);
 
-} // namespace gnu::visibility("hidden")]]detail
+// Whether a descriptor that _open handed out, and that is not yet closed, is on this file. The
+// Windows runtime opens without delete sharing, so such a file cannot be deleted.
+bool openInRuntime(native::FileId file);
+
+// The formatter would garble this closing comment: it reads the attribute as the name.
+// clang-format off
+} // namespace detail
+// clang-format on
 } // namespace crt

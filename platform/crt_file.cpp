@@ -3,6 +3,8 @@
 #include "platform/crt_detail.h"
 #include "platform/sys.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -102,6 +104,9 @@ int remove(const char* name) {
     std::optional<native::FileInfo> info = native::statPath(*path);
     if (!info) return detail::failFromSystem();
     if (info->isDirectory() || info->readOnly) return detail::fail(errnum::acces);
+    // Only a file open through the runtime stays; a link to it is another file, and goes.
+    std::optional<native::FileInfo> entry = native::statAt(AT_FDCWD, path->c_str(), false);
+    if (entry && detail::openInRuntime(entry->id)) return detail::fail(errnum::acces);
     return sys::unlink(path->c_str()) == 0 ? 0 : detail::failFromSystem();
 }
 

@@ -16,8 +16,9 @@ namespace {
 constexpr int maxFiles = 2048;
 
 struct Slot {
-    int osFd = -1;      // the Linux descriptor; -1 while the slot is free
-    bool owned = false; // opened by _open, so _close closes the Linux descriptor too
+    int osFd = -1;         // the Linux descriptor; -1 while the slot is free
+    bool owned = false;    // opened by _open, so _close closes the Linux descriptor too
+    native::FileId file{}; // what an owned descriptor is open on
 };
 
 constexpr std::array<Slot, maxFiles> standardStreams() {
@@ -51,10 +52,12 @@ mode_t createMode(int pmode) {
 
 // The Windows rules where they differ from Linux: a directory cannot be opened, a read-only
 // file cannot be opened for writing (even by root), and truncation waits until those checks
-// have passed. Answers 0, or the errno value that refuses the open.
-int finishOpen(int fd, int oflag, bool created) {
+// have passed. Answers 0, with the file's identity in `file`, or the errno value that refuses
+// the open.
+int finishOpen(int fd, int oflag, bool created, native::FileId* file) {
     std::optional<native::FileInfo> info = native::statFd(fd);
     if (!info) return errno;
+    *file = info->id;
     if (info->isDirectory()) return EACCES;
     if (created) return 0;
     if (info->readOnly && linuxAccess(oflag) != O_RDONLY) return EACCES;
@@ -62,7 +65,6 @@ int finishOpen(int fd, int oflag, bool created) {
     return 0;
 }
 
-// Answers the Linux descriptor, or -1 with errno set.
 // A call a signal interrupted is made again, unless the user's break is what interrupted it.
 bool continueAfter(long result) {
     return result < 0 && errno == EINTR && !platform::breakPending();
@@ -76,7 +78,8 @@ int openContinued(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
-int openNative(const std::string& path, int oflag, int pmode) {
+// Answers the Linux descriptor, or -1 with errno set.
+int openNative(const std::string& path, int oflag, int pmode, native::FileId* file) {
     int flags = O_CLOEXEC | linuxAccess(oflag) | (oflag & _O_APPEND ? O_APPEND : 0);
     bool created = false;
     int fd = -1;
@@ -89,7 +92,7 @@ int openNative(const std::string& path, int oflag, int pmode) {
         fd = openContinued(path.c_str(), flags, 0); // a FIFO's open waits for its other end
     }
     if (fd < 0) return -1;
-    if (int refusal = finishOpen(fd, oflag, created)) {
+    if (int refusal = finishOpen(fd, oflag, created, file)) {
         sys::close(fd);
         errno = refusal;
         return -1;
@@ -113,6 +116,19 @@ int openDevice(int fd, winpath::Device kind, int oflag) {
     return fd;
 }
 
+// One read or write: `Bytes` is void for a read, const void for a write.
+template <class Bytes>
+int transfer(int fd, Bytes* buffer, unsigned int count, ssize_t (*call)(int, Bytes*, std::size_t)) {
+    int osFd = nativeOf(fd);
+    if (osFd < 0) return detail::fail(errnum::badf);
+    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
+    ssize_t n;
+    do
+        n = call(osFd, buffer, count);
+    while (continueAfter(n));
+    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+}
+
 } // namespace
 
 int _open(const char* name, int oflag, int pmode) {
@@ -127,32 +143,19 @@ int _open(const char* name, int oflag, int pmode) {
     if (!path) return -1;
     int fd = lowestFreeSlot();
     if (fd < 0) return detail::fail(errnum::mfile);
-    int osFd = openNative(*path, oflag, pmode);
+    native::FileId file;
+    int osFd = openNative(*path, oflag, pmode, &file);
     if (osFd < 0) return detail::failFromSystem();
-    slots[fd] = {osFd, true};
+    slots[fd] = {osFd, true, file};
     return fd;
 }
 
 int _read(int fd, void* buffer, unsigned int count) {
-    int osFd = nativeOf(fd);
-    if (osFd < 0) return detail::fail(errnum::badf);
-    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
-    ssize_t n;
-    do
-        n = sys::read(osFd, buffer, count);
-    while (continueAfter(n));
-    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+    return transfer(fd, buffer, count, sys::read);
 }
 
 int _write(int fd, const void* buffer, unsigned int count) {
-    int osFd = nativeOf(fd);
-    if (osFd < 0) return detail::fail(errnum::badf);
-    if (!buffer || count > INT_MAX) return detail::fail(errnum::inval);
-    ssize_t n;
-    do
-        n = sys::write(osFd, buffer, count);
-    while (continueAfter(n));
-    return n < 0 ? detail::failFromSystem() : static_cast<int>(n);
+    return transfer(fd, buffer, count, sys::write);
 }
 
 _off_t _lseek(int fd, _off_t offset, int origin) {
@@ -201,6 +204,12 @@ int _close(int fd) {
     slots[fd] = {};
     if (owned && sys::close(osFd) != 0 && errno != EINTR) return detail::failFromSystem();
     return 0;
+}
+
+bool detail::openInRuntime(native::FileId file) {
+    for (const Slot& slot : slots)
+        if (slot.osFd >= 0 && slot.owned && slot.file == file) return true;
+    return false;
 }
 
 } // namespace crt

@@ -28,6 +28,7 @@ std::optional<FileInfo> infoOf(int status, const struct stat& st) {
     info.accessed = timeOf(st.st_atim);
     info.written = timeOf(st.st_mtim);
     info.changed = timeOf(st.st_ctim);
+    info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return info;
 }
 

@@ -13,12 +13,19 @@ struct Time {
     std::int32_t nsec = 0;
 };
 
+// Which file it is, whatever its name: the system's device and inode numbers.
+struct FileId {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 struct FileInfo {
     enum class Kind { file, directory, device, pipe };
     Kind kind = Kind::file;
     bool readOnly = false; // the owner may not write: Windows' read-only attribute
     std::uint64_t size = 0;
     Time accessed, written, changed;
+    FileId id;
 
     bool isDirectory() const { return kind == Kind::directory; }
 };

@@ -56,4 +56,18 @@ unsigned settingsGeneration() {
     return s.generation;
 }
 
+std::optional<std::string> dataHome() {
+    const char* data = setting("XDG_DATA_HOME");
+    if (data && data[0] == '/') return data;
+    const char* home = setting("HOME");
+    if (home && *home) return std::string(home) + "/.local/share";
+    return std::nullopt;
+}
+
+std::optional<std::string> windowsDirectory() {
+    if (const char* dir = setting("ORBEL_WINDIR"); dir && *dir) return dir;
+    std::optional<std::string> data = dataHome();
+    return data ? std::optional(*data + "/orbel/windows") : std::nullopt;
+}
+
 } // namespace platform

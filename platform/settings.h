@@ -4,6 +4,7 @@
 // lisphost and tests.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -18,5 +19,11 @@ void resetSettings();
 // Grows with every change, so a stand-in that derives state from settings (the drive map)
 // knows when to derive it again.
 unsigned settingsGeneration();
+
+// The places the settings name, as Linux paths; nullopt where neither the setting nor HOME is
+// set. The user's data home: XDG_DATA_HOME when it is absolute, else $HOME/.local/share.
+std::optional<std::string> dataHome();
+// The Windows directory: ORBEL_WINDIR, else orbel/windows in the data home.
+std::optional<std::string> windowsDirectory();
 
 } // namespace platform

@@ -27,7 +27,8 @@ constexpr DWORD ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUN
                 ERROR_TOO_MANY_OPEN_FILES = 4, ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6,
                 ERROR_NOT_ENOUGH_MEMORY = 8, ERROR_NO_MORE_FILES = 18, ERROR_GEN_FAILURE = 31,
                 ERROR_INVALID_PARAMETER = 87, ERROR_INSUFFICIENT_BUFFER = 122,
-                ERROR_INVALID_NAME = 123, ERROR_FILENAME_EXCED_RANGE = 206;
+                ERROR_INVALID_NAME = 123, ERROR_FILENAME_EXCED_RANGE = 206,
+                ERROR_CANCELLED = 1223; // the user's break ended a call that waited
 
 // 100-nanosecond intervals since 1601-01-01 00:00:00 UTC.
 struct FILETIME {
@@ -77,6 +78,7 @@ DWORD GetVersion();
 
 } // namespace win32
 
+#include "platform/win32_environment.h"
 #include "platform/win32_locale.h"
 #include "platform/win32_profile.h"
 #include "platform/win32_registry.h"

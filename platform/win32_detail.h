@@ -16,5 +16,8 @@ DWORD fromLinux(int linuxErr);
 // The attribute word of a file whose name (its last component) is `name`.
 DWORD attributesOf(const native::FileInfo& info, std::string_view name);
 
-} // namespace gnu::visibility("hidden")]]detail
+// The formatter would garble this closing comment: it reads the attribute as the name.
+// clang-format off
+} // namespace detail
+// clang-format on
 } // namespace win32

@@ -1,11 +1,13 @@
 // Windows API profile (INI) files over Linux files.
 //
 //   Names: where a profile file lies (the Windows directory, the path view)
+//   Links: following them only where the kernel's rule for shared directories would
 //   Reading: the file's bytes split into lines, each a section header, a key or neither
 //   Answers: the buffer protocol of GetPrivateProfileStringA
 //   Editing: the bytes of the file after one write, every other byte kept
-//   Replacing: the advisory lock, the new file beside the old one, the rename
+//   Replacing: the advisory lock and its wait, the new file beside the old one, the rename
 //   The two calls
+#include "platform/interrupt.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32_detail.h"
@@ -13,10 +15,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,16 +40,8 @@ struct Place {
     std::string path() const { return dir + "/" + base; }
 };
 
-std::optional<std::string> windowsDirectory() {
-    if (const char* dir = platform::setting("ORBEL_WINDIR"); dir && *dir) return dir;
-    const char* data = platform::setting("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/orbel/windows";
-    const char* home = platform::setting("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/orbel/windows";
-    return std::nullopt;
-}
-
-// The Windows directory and the directories above it, as far as they are missing.
+// The Windows directory and the directories above it, as far as they are missing. They are
+// the user's alone, as the registry's are: the files in them are of one user's session.
 bool makeDirectories(const std::string& dir) {
     struct stat st;
     if (sys::stat(dir.c_str(), &st) == 0) {
@@ -54,7 +52,7 @@ bool makeDirectories(const std::string& dir) {
     std::size_t slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeDirectories(dir.substr(0, slash)))
         return false;
-    return sys::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+    return sys::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 bool hasDirectoryPart(std::string_view name) {
@@ -72,7 +70,7 @@ std::optional<Place> placeOf(LPCSTR fileName, bool makeWindowsDirectory) {
         return std::nullopt;
     }
     if (!hasDirectoryPart(name)) {
-        std::optional<std::string> dir = windowsDirectory();
+        std::optional<std::string> dir = platform::windowsDirectory();
         if (!dir) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return std::nullopt;
@@ -94,15 +92,101 @@ std::optional<Place> placeOf(LPCSTR fileName, bool makeWindowsDirectory) {
     return Place{slash == 0 ? "/" : native->substr(0, slash), native->substr(slash + 1)};
 }
 
+// ---- Links -----------------------------------------------------------------------------
+
+// The kernel's rule for links in a directory that is sticky and writable by all (/tmp): only
+// a link of the follower's own or of the directory's owner is followed, so that another
+// user's link cannot turn a write onto a file of ours. Kept here whether or not the kernel
+// enforces it, since the write follows the links itself.
+bool mayFollow(const struct stat& link, const struct stat& dir) {
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
+constexpr int maxLinks = 40; // as the kernel allows in one name
+
+// The names in `path`, pushed so that the first comes off the back first.
+void pushNames(std::vector<std::string>& names, std::string_view path) {
+    std::vector<std::string> ahead;
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) ahead.emplace_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    names.insert(names.end(), ahead.rbegin(), ahead.rend());
+}
+
+// Where the file lies, every link on the way followed as the kernel follows one, so that it
+// is replaced where it lies and the links stay. Null with errno set: EACCES for a link the
+// rule refuses, ELOOP for too many; a missing last name is a file still to be made.
+std::optional<Place> resolved(const Place& place) {
+    std::vector<std::string> names;
+    pushNames(names, place.path());
+    if (!place.dir.starts_with('/')) { // a relative ORBEL_WINDIR
+        char cwd[PATH_MAX];
+        if (!sys::getcwd(cwd, sizeof cwd)) return std::nullopt;
+        pushNames(names, cwd);
+    }
+    std::string done; // the resolved directories so far, no link among them; "" is the root
+    int links = 0;
+    while (!names.empty()) {
+        std::string name = std::move(names.back());
+        names.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            done.erase(std::min(done.size(), done.rfind('/')));
+            continue;
+        }
+        std::string next = done + "/" + name;
+        struct stat st;
+        if (sys::fstatat(AT_FDCWD, next.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !names.empty()) return std::nullopt;
+        } else if (S_ISLNK(st.st_mode)) {
+            struct stat dir;
+            if (sys::stat(done.empty() ? "/" : done.c_str(), &dir) != 0) return std::nullopt;
+            if (!mayFollow(st, dir)) {
+                errno = EACCES;
+                return std::nullopt;
+            }
+            if (++links > maxLinks) {
+                errno = ELOOP;
+                return std::nullopt;
+            }
+            char target[PATH_MAX];
+            ssize_t n = sys::readlink(next.c_str(), target, sizeof target);
+            if (n < 0) return std::nullopt;
+            if (n == static_cast<ssize_t>(sizeof target)) {
+                errno = ENAMETOOLONG;
+                return std::nullopt;
+            }
+            if (target[0] == '/') done.clear();
+            pushNames(names, std::string_view(target, static_cast<std::size_t>(n)));
+            continue;
+        }
+        done = std::move(next);
+    }
+    std::size_t slash = done.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == done.size()) {
+        errno = EISDIR; // the name came to the root
+        return std::nullopt;
+    }
+    return Place{slash == 0 ? "/" : done.substr(0, slash), done.substr(slash + 1)};
+}
+
 // ---- Reading ---------------------------------------------------------------------------
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trimFront(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trim(std::string_view text) {
+    text = trimFront(text);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
@@ -134,8 +218,9 @@ struct Line {
     std::size_t valueAt = 0; // a key's first byte after `=`
 };
 
-// A header runs from `[` to the first `]` (or the end of the line); a key line has an `=`,
-// and its name is what stands before the first one.
+// A header runs from `[` to the first `]`; a line that begins with `[` but has no `]` is
+// neither a header nor a key, and the section before it goes on. A key line has an `=`, and
+// its name is what stands before the first one.
 std::vector<Line> linesOf(std::string_view text) {
     std::vector<Line> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -147,9 +232,10 @@ std::vector<Line> linesOf(std::string_view text) {
         if (line.end > at && lf != std::string_view::npos && text[line.end - 1] == '\r') --line.end;
         std::string_view body = trim(text.substr(at, line.end - at));
         if (body.starts_with('[')) {
-            line.kind = Line::section;
-            body.remove_prefix(1);
-            line.name = trim(body.substr(0, body.find(']')));
+            if (std::size_t close = body.find(']'); close != std::string_view::npos) {
+                line.kind = Line::section;
+                line.name = trim(body.substr(1, close - 1));
+            }
         } else if (std::size_t eq = body.find('='); eq != std::string_view::npos) {
             line.kind = Line::key;
             line.name = trim(body.substr(0, eq));
@@ -203,8 +289,8 @@ int openFile(const char* path, int flags, mode_t mode) {
 }
 
 // The whole file; null when it cannot be read (errno set, ENOENT when it is missing).
-std::optional<std::string> readAll(const std::string& path) {
-    int fd = openFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+std::optional<std::string> readAll(const std::string& path, int flags = 0) {
+    int fd = openFile(path.c_str(), O_RDONLY | O_CLOEXEC | flags, 0);
     if (fd < 0) return std::nullopt;
     std::string text;
     char chunk[8192];
@@ -303,7 +389,9 @@ std::optional<std::string> edited(std::string_view original, std::string_view se
             }
         return found ? std::optional<std::string>(text) : std::nullopt;
     }
-    std::string entry = std::string(name) + "=" + value;
+    // Written as Windows writes them: leading blanks dropped, trailing ones kept.
+    std::string_view written = trimFront(value);
+    std::string entry = std::string(trimFront(key)) + "=" + std::string(written);
     if (!span) {
         std::string header = "[" + std::string(section) + "]";
         insertLine(text, text.size(), header + std::string(lineEnd) + entry);
@@ -314,8 +402,8 @@ std::optional<std::string> edited(std::string_view original, std::string_view se
         std::size_t from = line.valueAt;
         while (from < line.end && (text[from] == ' ' || text[from] == '\t'))
             ++from;
-        if (original.substr(from, line.end - from) == value) return std::nullopt;
-        text.replace(from, line.end - from, value);
+        if (original.substr(from, line.end - from) == written) return std::nullopt;
+        text.replace(from, line.end - from, written);
         return text;
     }
     // After the section's last key, so that blank lines and comments before the next header
@@ -385,37 +473,66 @@ bool replace(const Place& place, int dirFd, std::string_view bytes, const struct
     return true;
 }
 
-// A file reached through a link is replaced where it lies, and the link stays.
-Place resolved(const Place& place) {
-    char real[PATH_MAX];
-    if (!sys::realpath(place.path().c_str(), real)) return place;
-    std::string_view path = real;
-    std::size_t slash = path.find_last_of('/');
-    return Place{slash == 0 ? "/" : std::string(path.substr(0, slash)),
-                 std::string(path.substr(slash + 1))};
+std::int64_t millisecondsNow() {
+    struct timespec now {};
+    sys::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long a writer waits for another one, as long as the registry waits for its store.
+constexpr std::int64_t lockWaitMillis = 60000;
+
+// The directory's lock, taken when the writer before lets go. The wait gives way to the
+// user's break (ERROR_CANCELLED) and ends after a minute (ERROR_TIMEOUT, said on standard
+// error, since no answer of the call tells why). Answers ERROR_SUCCESS with the lock held.
+DWORD lockDirectory(int dirFd, const Place& place) {
+    std::int64_t start = millisecondsNow();
+    long pause = 1; // milliseconds, doubled up to a limit while the wait goes on
+    for (;;) {
+        if (sys::flock(dirFd, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
+        if (errno != EWOULDBLOCK && errno != EINTR) return detail::fromLinux(errno);
+        if (platform::breakPending()) return ERROR_CANCELLED;
+        std::int64_t waited = millisecondsNow() - start;
+        if (waited >= lockWaitMillis) {
+            std::string line = "orbel: profile file " + place.path() +
+                               ": another program has held its directory's lock for " +
+                               std::to_string(lockWaitMillis / 1000) +
+                               " s; the write is given up\n";
+            [[maybe_unused]] ssize_t n = sys::write(2, line.data(), line.size());
+            return ERROR_TIMEOUT;
+        }
+        // A break's signal cuts the pause short.
+        long millis = std::min<std::int64_t>(pause, lockWaitMillis - waited);
+        struct timespec duration = {millis / 1000, (millis % 1000) * 1000000};
+        sys::nanosleep(&duration, nullptr);
+        pause = std::min(pause * 2, 8L);
+    }
 }
 
 // Read, edit and replace the file under the directory's lock, so that two writers of one
 // file each see the other's entry. Sets the last error on failure.
 BOOL update(const Place& named, std::string_view section, LPCSTR key, LPCSTR value) {
-    Place place = resolved(named);
+    std::optional<Place> found = resolved(named);
+    if (!found) {
+        SetLastError(detail::fromLinux(errno));
+        return FALSE;
+    }
+    const Place& place = *found;
     int dirFd = openFile(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd < 0) {
         SetLastError(detail::fromLinux(errno));
         return FALSE;
     }
-    int rc;
-    while ((rc = sys::flock(dirFd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        SetLastError(detail::fromLinux(errno));
+    if (DWORD locked = lockDirectory(dirFd, place); locked != ERROR_SUCCESS) {
+        SetLastError(locked);
         sys::close(dirFd);
         return FALSE;
     }
     DWORD error = ERROR_SUCCESS;
     std::string path = place.path();
     struct stat st, dirSt;
-    bool exists = sys::stat(path.c_str(), &st) == 0;
+    // The name was resolved to no link: one there now was put there since, and is not followed.
+    bool exists = sys::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     std::optional<std::string> text;
     if (!exists && errno != ENOENT) {
         error = detail::fromLinux(errno);
@@ -424,7 +541,7 @@ BOOL update(const Place& named, std::string_view section, LPCSTR key, LPCSTR val
     } else if (exists && !(st.st_mode & S_IWUSR)) {
         // Read-only as Windows sees it, even to root.
         error = ERROR_ACCESS_DENIED;
-    } else if (exists && !(text = readAll(path))) {
+    } else if (exists && !(text = readAll(path, O_NOFOLLOW))) {
         error = detail::fromLinux(errno);
     } else if (std::optional<std::string> bytes = edited(text ? *text : "", section, key, value);
                !bytes) {
@@ -466,8 +583,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     }
     std::optional<Span> span = findSection(lines, trim(section));
     if (!key) {
+        // A key whose name begins with `;` is found when asked for, but not listed.
         for (std::size_t i = span ? span->header + 1 : 0; span && i < span->end; ++i)
-            if (lines[i].kind == Line::key) names.push_back(lines[i].name);
+            if (lines[i].kind == Line::key && !lines[i].name.starts_with(';'))
+                names.push_back(lines[i].name);
         return answerNames(names, buffer, size);
     }
     std::optional<std::size_t> at = span ? findKey(lines, *span, trim(key)) : std::nullopt;

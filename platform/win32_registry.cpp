@@ -1,6 +1,7 @@
 // The Windows registry over an SQLite store shared by every process of the user.
 //
-//   The store: where it lives, opening it, telling a registry store from any other file
+//   The store: where it lives, opening it, telling a registry store from any other file,
+//     waiting for another program's lock
 //   Key handles and subkey paths
 //   The registry calls
 //   Environment expansion
@@ -10,14 +11,16 @@
 //     order of the predefined handles); folded is the name upper-cased, unique per parent;
 //     created is a FILETIME count, what RegEnumKeyExA answers as the last write
 //   vals(key, name, folded, type, data): a key's values; the empty name is the default value
-// Every write runs in one IMMEDIATE transaction, so a writer waits for the others (busy
-// timeout) instead of failing half-way, and its COMMIT, with the WAL journal and synchronous
-// FULL, is on disk before the call answers.
+// Every write runs in one IMMEDIATE transaction, so a writer waits for the others (up to the
+// limit, or the user's break) instead of failing half-way, and its COMMIT, with the WAL
+// journal and synchronous FULL, is on disk before the call answers.
+#include "platform/interrupt.h"
 #include "platform/registry_store.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -37,7 +40,8 @@ namespace {
 
 // ---- The store ---------------------------------------------------------------------------
 
-constexpr int busyMillis = 60000;
+// How long a call waits for a lock that another program holds before it fails.
+constexpr std::int64_t waitLimitMillis = 60000;
 
 constexpr const char* schemaText =
     "CREATE TABLE keys (id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
@@ -57,7 +61,6 @@ constexpr std::int64_t rootCount = 4;
 enum Stmt {
     sBegin,
     sCommit,
-    sRollback,
     sFindKey,
     sKeyExists,
     sInsertKey,
@@ -74,7 +77,6 @@ enum Stmt {
 constexpr const char* stmtText[stmtCount] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
-    "ROLLBACK",
     "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2",
     "SELECT 1 FROM keys WHERE id = ?1",
     "INSERT INTO keys (parent, name, folded, created) VALUES (?1, ?2, ?3, ?4)",
@@ -91,16 +93,22 @@ constexpr const char* stmtText[stmtCount] = {
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
 };
 
+// How the last wait for another program's lock ended, for the call that waited.
+enum class WaitEnd { none, broken, tooLong };
+
 struct Store {
     std::recursive_mutex lock; // a batch of calls holds it across them
     bool batch = false;        // inside registryTransaction: the calls share its transaction
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt[stmtCount] = {};
-    std::string path;           // the file the store is, or failed to be, opened from
-    unsigned generation = ~0u;  // of the settings the path was derived from
-    unsigned epoch = 0;         // grows with every reopening; handles carry theirs
-    DWORD failure = 0;          // nonzero while the file cannot serve as the store
-    std::set<std::string> told; // files already named on standard error
+    std::string path;                    // the file the store is, or failed to be, opened from
+    unsigned generation = ~0u;           // of the settings the path was derived from
+    unsigned epoch = 0;                  // grows with every reopening; handles carry theirs
+    DWORD failure = 0;                   // nonzero when the last opening failed
+    std::set<std::string> told;          // files already named on standard error
+    std::int64_t waitStart = 0;          // monotonic milliseconds when the running wait began
+    WaitEnd waitEnd = WaitEnd::none;     // of the running call
+    void (*beforeKeyInsert)() = nullptr; // a test's hook, see registry_store.h
 };
 
 Store& store() {
@@ -108,8 +116,9 @@ Store& store() {
     return *s;
 }
 
-void tell(Store& s, const std::string& reason) {
-    if (!s.told.insert(s.path + reason).second) return;
+// One line on standard error about the store's file; a lasting condition only once.
+void tell(Store& s, const std::string& reason, bool once = true) {
+    if (once && !s.told.insert(s.path + reason).second) return;
     std::string line = "orbel: registry store " + s.path + ": " + reason + "\n";
     [[maybe_unused]] ssize_t n = sys::write(2, line.data(), line.size());
 }
@@ -119,8 +128,46 @@ DWORD failureOf(int rc) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: return ERROR_BADDB;
     case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_BUSY:
+        return store().waitEnd == WaitEnd::broken ? ERROR_CANCELLED : ERROR_REGISTRY_IO_FAILED;
     default: return ERROR_REGISTRY_IO_FAILED;
     }
+}
+
+std::int64_t monotonicMillis() {
+    timespec ts{};
+    sys::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// SQLite's busy handler: waits for another program's lock until the user's break or the
+// limit, then lets the statement fail with SQLITE_BUSY.
+int waitForLock(void* store, int count) {
+    Store& s = *static_cast<Store*>(store);
+    std::int64_t now = monotonicMillis();
+    if (count == 0) s.waitStart = now;
+    if (platform::breakPending()) {
+        s.waitEnd = WaitEnd::broken;
+        return 0;
+    }
+    if (now - s.waitStart >= waitLimitMillis) {
+        s.waitEnd = WaitEnd::tooLong;
+        tell(s,
+             "another program has held it locked for " + std::to_string(waitLimitMillis / 1000) +
+                 " s; the call fails",
+             false);
+        return 0;
+    }
+    // Short naps first, as a lock is mostly held for a moment; the signal of a break cuts a
+    // nap short.
+    sqlite3_sleep(count < 5 ? 1 << count : 25);
+    return 1;
+}
+
+// Ends a transaction that failed, unless SQLite has already rolled it back itself (as after a
+// full disk), where a ROLLBACK would only fail and hide the reason.
+void rollBack(sqlite3* db) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void closeStore(Store& s) {
@@ -147,6 +194,28 @@ bool makeParents(const std::string& path) {
         if (sys::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return true;
+}
+
+// The store holds what the user stored (passwords among it): it is the user's alone. SQLite
+// would make it 0644, so it is made here first, empty, which SQLite takes for a new database;
+// its journal files take its permission bits.
+void makePrivate(const std::string& path) {
+    int fd = sys::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) sys::close(fd);
+}
+
+// A store that others may read (made before it was made private, or by another program) is
+// narrowed to its owner, journal files too; one that cannot be is named once. By name, as a
+// descriptor of the file closed would drop SQLite's locks on it.
+void keepPrivate(Store& s) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string path = s.path + suffix;
+        struct stat st;
+        if (sys::stat(path.c_str(), &st) != 0 || !(st.st_mode & 077)) continue;
+        if (sys::chmod(path.c_str(), st.st_mode & 07700) != 0)
+            tell(s, std::string("others may read it, and it cannot be made private (") +
+                        std::strerror(errno) + ")");
+    }
 }
 
 // One integer answered by a statement; the SQLite code when it fails.
@@ -191,6 +260,7 @@ DWORD openStore(Store& s) {
         tell(s, std::string("cannot make its directory (") + std::strerror(errno) + ")");
         return ERROR_REGISTRY_IO_FAILED;
     }
+    makePrivate(s.path);
     int rc =
         sqlite3_open_v2(s.path.c_str(), &s.db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -198,9 +268,10 @@ DWORD openStore(Store& s) {
         tell(s, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")");
         return ERROR_REGISTRY_IO_FAILED;
     }
-    sqlite3_busy_timeout(s.db, busyMillis);
+    sqlite3_busy_handler(s.db, waitForLock, &s);
     int kind = 0;
     rc = identify(s.db, &kind);
+    std::string why; // of a failed layout, taken before the rollback can replace it
     if (rc == SQLITE_OK && kind == 0) {
         // Another process may lay it out first; the transaction decides who does.
         sqlite3_exec(s.db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
@@ -209,7 +280,10 @@ DWORD openStore(Store& s) {
         if (rc == SQLITE_OK && kind == 0)
             rc = sqlite3_exec(s.db, schemaText, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(s.db);
+            rollBack(s.db);
+        }
         if (rc == SQLITE_OK) rc = identify(s.db, &kind);
     }
     if (rc == SQLITE_NOTADB) {
@@ -220,6 +294,7 @@ DWORD openStore(Store& s) {
         tell(s, "an SQLite database but not a registry store; the file is left as it is");
         return ERROR_BADDB;
     }
+    if (rc == SQLITE_OK) keepPrivate(s);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(s.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr,
                           nullptr, nullptr);
@@ -227,16 +302,18 @@ DWORD openStore(Store& s) {
         rc = sqlite3_prepare_v3(s.db, stmtText[i], -1, SQLITE_PREPARE_PERSISTENT, &s.stmt[i],
                                 nullptr);
     if (rc != SQLITE_OK) {
-        tell(s, std::string("cannot be used (") + sqlite3_errmsg(s.db) + ")");
+        tell(s, "cannot be used (" + (why.empty() ? sqlite3_errmsg(s.db) : why) + ")");
         return failureOf(rc);
     }
     return ERROR_SUCCESS;
 }
 
-// The store for the settings in force, opened again when they named another file.
+// The store for the settings in force, opened again when they named another file, and after
+// a failed opening on every call: what failed (no descriptor left, a full disk) may have
+// passed.
 DWORD useStore(Store& s) {
     unsigned generation = platform::settingsGeneration();
-    if (generation == s.generation) return s.failure;
+    if (generation == s.generation && !s.failure) return ERROR_SUCCESS;
     s.generation = generation;
     const char* named = platform::setting("ORBEL_REGISTRY");
     std::string path = named && *named ? std::string(named) : defaultPath();
@@ -307,7 +384,7 @@ template <class Body> LONG inTransaction(Store& s, Body body) {
     if (DWORD rc = runStmt(s, sBegin)) return static_cast<LONG>(rc);
     DWORD rc = body();
     if (rc == ERROR_SUCCESS) rc = runStmt(s, sCommit);
-    if (rc != ERROR_SUCCESS) runStmt(s, sRollback);
+    if (rc != ERROR_SUCCESS) rollBack(s.db);
     return static_cast<LONG>(rc);
 }
 
@@ -329,11 +406,13 @@ std::string folded(std::string_view name) {
 
 } // namespace
 
-// An open key: its row in the store, what it may do, and the opening of the store it is of.
+// An open key: its row in the store, what it may do, the opening of the store it is of, and
+// how many levels below its root it lies.
 struct HKEY__ {
     std::int64_t id;
     REGSAM access;
     unsigned epoch;
+    std::size_t depth;
 };
 
 namespace {
@@ -345,20 +424,37 @@ bool isRoot(HKEY key) {
     return v >= firstRoot && v < firstRoot + rootCount;
 }
 
+// Windows' limits, which a key is created within: its name, in UTF-16 units, and its level
+// below the root. Keys a store already holds beyond them are still opened and listed.
+constexpr std::size_t maxNameLength = 255;
+constexpr std::size_t maxDepth = 512;
+
+// A name's length as Windows counts it: the UTF-16 units of its UTF-8 text.
+std::size_t nameLength(std::string_view name) {
+    std::size_t units = 0;
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) ++units;     // not a continuation byte
+        if (b >= 0xF0 && b <= 0xF4) ++units; // beyond the 16-bit plane: a surrogate pair
+    }
+    return units;
+}
+
 // The key a handle stands for, with the rights it was opened with.
 struct Target {
     std::int64_t id = 0;
     REGSAM access = 0;
+    std::size_t depth = 0;
 };
 
 DWORD targetOf(const Store& s, HKEY key, Target* out) {
     if (isRoot(key)) {
         *out = {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(key) - firstRoot + 1),
-                KEY_ALL_ACCESS};
+                KEY_ALL_ACCESS, 0};
         return ERROR_SUCCESS;
     }
     if (!key || key->epoch != s.epoch) return ERROR_INVALID_HANDLE;
-    *out = {key->id, key->access};
+    *out = {key->id, key->access, key->depth};
     return ERROR_SUCCESS;
 }
 
@@ -399,18 +495,17 @@ DWORD walk(Store& s, std::int64_t id, const std::vector<std::string_view>& names
     return ERROR_SUCCESS;
 }
 
-LONG answer(PHKEY result, std::int64_t id, REGSAM access, unsigned epoch) {
-    HKEY key = new (std::nothrow) HKEY__{id, access, epoch};
+LONG answer(PHKEY result, std::int64_t id, REGSAM access, unsigned epoch, std::size_t depth) {
+    HKEY key = new (std::nothrow) HKEY__{id, access, epoch, depth};
     if (!key) return ERROR_NOT_ENOUGH_MEMORY;
     *result = key;
     return ERROR_SUCCESS;
 }
 
-// Hands a value's data over with the size protocol of the value calls.
+// Hands a value's data over with the size protocol of the value calls: the bytes as stored,
+// a string without its terminator when it was stored without one, as Windows answers.
 LONG deliver(DWORD kind, std::string_view bytes, LPDWORD type, LPBYTE data, LPDWORD size) {
-    bool isText = kind == REG_SZ || kind == REG_EXPAND_SZ || kind == REG_MULTI_SZ;
-    bool addEnd = isText && (bytes.empty() || bytes.back() != '\0');
-    DWORD needed = static_cast<DWORD>(bytes.size()) + (addEnd ? 1 : 0);
+    auto needed = static_cast<DWORD>(bytes.size());
     if (type) *type = kind;
     if (!data) {
         if (size) *size = needed;
@@ -421,7 +516,6 @@ LONG deliver(DWORD kind, std::string_view bytes, LPDWORD type, LPBYTE data, LPDW
         return ERROR_MORE_DATA;
     }
     std::memcpy(data, bytes.data(), bytes.size());
-    if (addEnd) data[bytes.size()] = 0;
     *size = needed;
     return ERROR_SUCCESS;
 }
@@ -430,8 +524,16 @@ LONG deliver(DWORD kind, std::string_view bytes, LPDWORD type, LPBYTE data, LPDW
 template <class Body> LONG withStore(Body body) {
     Store& s = store();
     std::lock_guard guard(s.lock);
+    s.waitEnd = WaitEnd::none;
     if (DWORD rc = useStore(s)) return static_cast<LONG>(rc);
     return body(s);
+}
+
+// Where an open or a create starts: the key it names and the names of the subkey path below.
+DWORD startOf(Store& s, HKEY key, LPCSTR subKey, Target* from,
+              std::vector<std::string_view>* names) {
+    if (DWORD rc = targetOf(s, key, from)) return rc;
+    return splitPath(subKey, names) ? 0 : ERROR_BAD_PATHNAME;
 }
 
 } // namespace
@@ -443,12 +545,11 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) 
     *result = nullptr;
     return withStore([&](Store& s) -> LONG {
         Target from;
-        if (DWORD rc = targetOf(s, key, &from)) return rc;
         std::vector<std::string_view> names;
-        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        if (DWORD rc = startOf(s, key, subKey, &from, &names)) return rc;
         std::int64_t id = 0;
         if (DWORD rc = walk(s, from.id, names, &id)) return rc;
-        return answer(result, id, access, s.epoch);
+        return answer(result, id, access, s.epoch, from.depth + names.size());
     });
 }
 
@@ -458,15 +559,16 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
     *result = nullptr;
     return withStore([&](Store& s) -> LONG {
         Target from;
-        if (DWORD rc = targetOf(s, key, &from)) return rc;
         std::vector<std::string_view> names;
-        if (!splitPath(subKey, &names)) return ERROR_BAD_PATHNAME;
+        if (DWORD rc = startOf(s, key, subKey, &from, &names)) return rc;
         std::int64_t id = from.id;
         bool created = false;
+        std::size_t depth = from.depth;
         LONG rc = inTransaction(s, [&]() -> DWORD {
             if (DWORD rc = keyExists(s, id)) return rc;
             std::int64_t now = fileTimeNow();
             for (std::string_view name : names) {
+                ++depth;
                 std::string key = folded(name);
                 Query find(s, sFindKey);
                 find.bind(1, id).bind(2, key);
@@ -477,6 +579,9 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
                 if (find.failure()) return find.failure();
                 if (!created && !(from.access & KEY_CREATE_SUB_KEY) && id == from.id)
                     return ERROR_ACCESS_DENIED;
+                if (nameLength(name) > maxNameLength || depth > maxDepth)
+                    return ERROR_INVALID_PARAMETER;
+                if (s.beforeKeyInsert) s.beforeKeyInsert();
                 Query add(s, sInsertKey);
                 add.bind(1, id).bind(2, name).bind(3, key).bind(4, now);
                 if (add.step() != SQLITE_DONE) return add.failure();
@@ -487,7 +592,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
         });
         if (rc != ERROR_SUCCESS) return rc;
         if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        return answer(result, id, access, s.epoch);
+        return answer(result, id, access, s.epoch, depth);
     });
 }
 
@@ -558,18 +663,33 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
 
 namespace {
 
-// The size protocol of an enumerated name: when it does not fit with its terminator, the size
-// it needs and the buffer untouched.
-bool nameFits(std::string_view found, LPDWORD nameSize) {
-    if (found.size() < *nameSize) return true;
-    *nameSize = static_cast<DWORD>(found.size()) + 1;
-    return false;
-}
-
-void putName(std::string_view found, LPSTR name, LPDWORD nameSize) {
-    std::memcpy(name, found.data(), found.size());
-    name[found.size()] = '\0';
-    *nameSize = static_cast<DWORD>(found.size());
+// One entry of an enumeration: the row at `index` of `which` among the key's own (its subkeys
+// or its values, in the order of their upper-cased names), which the handle needs `right` to
+// list. The row's name, column 0, goes out with the size protocol of enumerated names: when
+// it does not fit with its terminator, ERROR_MORE_DATA with the size it needs and the buffer
+// untouched. `rest` hands over the rest of the row first; its failure leaves the name alone.
+template <class Rest>
+LONG enumerate(HKEY key, REGSAM right, Stmt which, DWORD index, LPSTR name, LPDWORD nameSize,
+               Rest rest) {
+    return withStore([&](Store& s) -> LONG {
+        Target at;
+        if (DWORD rc = targetOf(s, key, &at)) return rc;
+        if (!(at.access & right)) return ERROR_ACCESS_DENIED;
+        if (DWORD rc = keyExists(s, at.id)) return rc;
+        Query q(s, which);
+        q.bind(1, at.id).bind(2, std::int64_t{index});
+        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
+        std::string_view found = q.text(0);
+        if (found.size() >= *nameSize) {
+            *nameSize = static_cast<DWORD>(found.size()) + 1;
+            return ERROR_MORE_DATA;
+        }
+        if (LONG rc = rest(q)) return rc;
+        std::memcpy(name, found.data(), found.size());
+        name[found.size()] = '\0';
+        *nameSize = static_cast<DWORD>(found.size());
+        return ERROR_SUCCESS;
+    });
 }
 
 } // namespace
@@ -577,27 +697,18 @@ void putName(std::string_view found, LPSTR name, LPDWORD nameSize) {
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
                    LPDWORD classSize, FILETIME* lastWriteTime) {
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-    return withStore([&](Store& s) -> LONG {
-        Target at;
-        if (DWORD rc = targetOf(s, key, &at)) return rc;
-        if (!(at.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-        if (DWORD rc = keyExists(s, at.id)) return rc;
-        Query q(s, sChildAt);
-        q.bind(1, at.id).bind(2, std::int64_t{index});
-        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
-        std::string_view found = q.text(0);
-        if (!nameFits(found, nameSize)) return ERROR_MORE_DATA;
-        putName(found, name, nameSize);
-        if (classSize) {
-            if (keyClass && *classSize) keyClass[0] = '\0';
-            *classSize = 0;
-        }
-        if (lastWriteTime) {
-            auto t = static_cast<std::uint64_t>(q.integer(1));
-            *lastWriteTime = {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
-        }
-        return ERROR_SUCCESS;
-    });
+    return enumerate(key, KEY_ENUMERATE_SUB_KEYS, sChildAt, index, name, nameSize,
+                     [&](const Query& q) -> LONG {
+                         if (classSize) {
+                             if (keyClass && *classSize) keyClass[0] = '\0';
+                             *classSize = 0;
+                         }
+                         if (lastWriteTime) {
+                             auto t = static_cast<std::uint64_t>(q.integer(1));
+                             *lastWriteTime = {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+                         }
+                         return ERROR_SUCCESS;
+                     });
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
@@ -620,20 +731,8 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD size) {
     if (!name || !nameSize || (data && !size)) return ERROR_INVALID_PARAMETER;
-    return withStore([&](Store& s) -> LONG {
-        Target at;
-        if (DWORD rc = targetOf(s, key, &at)) return rc;
-        if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-        if (DWORD rc = keyExists(s, at.id)) return rc;
-        Query q(s, sValueAt);
-        q.bind(1, at.id).bind(2, std::int64_t{index});
-        if (!q.row()) return q.failure() ? q.failure() : ERROR_NO_MORE_ITEMS;
-        std::string_view found = q.text(0);
-        if (!nameFits(found, nameSize)) return ERROR_MORE_DATA;
-        LONG rc = deliver(static_cast<DWORD>(q.integer(1)), q.blob(2), type, data, size);
-        if (rc != ERROR_SUCCESS) return rc;
-        putName(found, name, nameSize);
-        return ERROR_SUCCESS;
+    return enumerate(key, KEY_QUERY_VALUE, sValueAt, index, name, nameSize, [&](const Query& q) {
+        return deliver(static_cast<DWORD>(q.integer(1)), q.blob(2), type, data, size);
     });
 }
 
@@ -651,63 +750,19 @@ bool platform::registryTransaction(const std::function<bool()>& body) {
     Store& s = store();
     std::lock_guard guard(s.lock);
     if (s.batch) return body();
+    s.waitEnd = WaitEnd::none;
     if (useStore(s) || runStmt(s, sBegin)) return false;
     s.batch = true;
     bool ok = body();
     s.batch = false;
     if (ok && runStmt(s, sCommit) == ERROR_SUCCESS) return true;
-    runStmt(s, sRollback);
+    rollBack(s.db);
     return false;
 }
 
-namespace win32 {
-
-// ---- Environment expansion ----------------------------------------------------------------
-
-namespace {
-
-// The value of a variable: an exact match first, then one that differs only in case, as
-// Windows names compare.
-const char* environmentValue(std::string_view name) {
-    std::string exact(name);
-    if (const char* v = std::getenv(exact.c_str())) return v;
-    std::string want = folded(name);
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view entry = *e;
-        std::size_t eq = entry.find('=');
-        if (eq != std::string_view::npos && folded(entry.substr(0, eq)) == want) return *e + eq + 1;
-    }
-    return nullptr;
+void platform::setBeforeKeyInsert(void (*hook)()) {
+    using namespace win32;
+    Store& s = store();
+    std::lock_guard guard(s.lock);
+    s.beforeKeyInsert = hook;
 }
-
-} // namespace
-
-DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size) {
-    if (!source) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::string out;
-    std::string_view rest = source;
-    while (!rest.empty()) {
-        std::size_t open = rest.find('%');
-        std::size_t close = open == std::string_view::npos ? open : rest.find('%', open + 1);
-        if (close == std::string_view::npos) {
-            out += rest;
-            break;
-        }
-        out += rest.substr(0, open);
-        std::string_view name = rest.substr(open + 1, close - open - 1);
-        const char* value = name.empty() ? nullptr : environmentValue(name);
-        if (value)
-            out += value;
-        else
-            out += rest.substr(open, close - open + 1);
-        rest.remove_prefix(close + 1);
-    }
-    DWORD needed = static_cast<DWORD>(out.size()) + 1;
-    if (destination && size >= needed) std::memcpy(destination, out.c_str(), needed);
-    return needed;
-}
-
-} // namespace win32

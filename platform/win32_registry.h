@@ -5,8 +5,9 @@
 //
 // Key and value names compare without regard to case (ASCII letters) and keep the case they
 // were created with. Every write is one transaction on disk before the call answers; calls of
-// several processes wait for each other. A store file that is no registry store answers
-// ERROR_BADDB to every call and is left as it is.
+// several processes wait for each other, up to 60 s (then ERROR_REGISTRY_IO_FAILED, with the
+// reason on standard error) or until the user's break (ERROR_CANCELLED). A store file that
+// is no registry store answers ERROR_BADDB to every call and is left as it is.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +50,16 @@ constexpr DWORD ERROR_BAD_PATHNAME = 161, ERROR_MORE_DATA = 234, ERROR_NO_MORE_I
 // refused (ERROR_BAD_PATHNAME), a trailing one accepted; `/` is part of a name.
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 // Opens the key, creating it and every missing key on the way in one transaction.
-// `disposition`, when given, tells which of the two happened.
+// `disposition`, when given, tells which of the two happened. A key to be made with a name of
+// more than 255 characters, or more than 512 levels below its root, is refused
+// (ERROR_INVALID_PARAMETER) and nothing is made.
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                      REGSAM access, const SECURITY_ATTRIBUTES* security, PHKEY result,
                      LPDWORD disposition);
 // A value's type and data; a null or empty name is the key's default value. With `data`
 // null, only the size. When `*size` is too small: ERROR_MORE_DATA, the size needed, the
-// buffer untouched. A string type stored without its terminator reads back with one.
+// buffer untouched. The size is the size stored: a string stored without its terminator
+// reads back without one.
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD size);
 // Stores the `size` bytes of `data` as they are, with the type given.
@@ -77,10 +81,5 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD nameSize, LPDWORD reserved,
                    LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
-
-// Replaces each %NAME% by the environment variable's value (names compare without regard
-// to case when no exact match exists); an unknown %NAME% stays as it stands. Answers the size
-// needed, terminator included; writes only when that fits in `size`; 0 on failure.
-DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
 
 } // namespace win32

@@ -2,7 +2,6 @@
 #include "registry/registry.h"
 
 #include "args/args.h"
-#include "core/core.h"
 
 namespace registry {
 
@@ -26,9 +25,10 @@ int registry_delete() {
     RegPath where = regSplitPath(path);
     HKEY key;
     if (RegOpenKeyExA(where.root, where.subKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return retBool(false);
+        return regCancelled() ? RTCAN : retBool(false);
     bool deleted = RegDeleteKeyA(key, name) == ERROR_SUCCESS;
     RegCloseKey(key);
+    if (!deleted && regCancelled()) return RTCAN;
     return retBool(deleted);
 }
 
@@ -42,7 +42,7 @@ int registry_descendents() {
     RegPath where = regSplitPath(path);
     HKEY key;
     if (RegOpenKeyExA(where.root, where.subKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return retBool(false);
+        return regCancelled() ? RTCAN : retBool(false);
     struct resbuf *head = nullptr, **tail = &head;
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof nameBuffer;

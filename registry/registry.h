@@ -17,6 +17,11 @@ struct RegPath {
 // the root is HKEY_LOCAL_MACHINE and the whole path is the subkey path.
 RegPath regSplitPath(const char* path);
 
+// Whether a registry call that failed was cut short by the user's break, which also ends a
+// wait for another program's lock on the registry: the handler then ends with RTCAN and
+// sets no result.
+bool regCancelled();
+
 // ---- Handlers, in function-table order ---------------------------------------------------
 
 int registry_read();

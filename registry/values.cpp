@@ -13,8 +13,9 @@ namespace {
 
 using namespace win32;
 
-// Receives the data of every value read; kept until the next read.
-BYTE valueBuffer[maxStringSize];
+// Receives the data of every value read, kept until the next read; the byte after the
+// largest value ends a string stored without its terminator.
+BYTE valueBuffer[maxStringSize + 1];
 // An expandable string before expansion, and the limit of the expanded text, terminator
 // included.
 constexpr DWORD expandLimit = 256;
@@ -36,12 +37,9 @@ const Prefix prefixes[] = {
     {"HKU\\", HKEY_USERS},
 };
 
-// The text of a string value read into the buffer: up to its first zero byte. Without one,
-// a value shorter than the buffer is ended after its data; one that fills the buffer may
-// have been longer, and is not taken.
+// The text of a string value read into the buffer: up to its first zero byte, else all of
+// its data.
 const char* textOf(DWORD size) {
-    if (std::memchr(valueBuffer, 0, size)) return reinterpret_cast<const char*>(valueBuffer);
-    if (size >= sizeof valueBuffer) return nullptr;
     valueBuffer[size] = 0;
     return reinterpret_cast<const char*>(valueBuffer);
 }
@@ -50,7 +48,7 @@ const char* textOf(DWORD size) {
 // fit the limit: a cut text would look like a whole one.
 const char* expandedOf(DWORD size) {
     const char* source = textOf(size);
-    if (!source || std::strlen(source) > expandLimit) return nullptr;
+    if (std::strlen(source) > expandLimit) return nullptr;
     std::strcpy(expandCopy, source);
     DWORD count =
         ExpandEnvironmentStringsA(expandCopy, reinterpret_cast<LPSTR>(valueBuffer), expandLimit);
@@ -144,6 +142,10 @@ RegPath regSplitPath(const char* path) {
     return {HKEY_LOCAL_MACHINE, path};
 }
 
+bool regCancelled() {
+    return acedUsrBrk() != 0;
+}
+
 int registry_read() {
     argBegin("(registry-read path key)");
     if (acedUsrBrk()) return RTCAN;
@@ -156,14 +158,18 @@ int registry_read() {
     valueBuffer[0] = 0;
     RegPath where = regSplitPath(path);
     HKEY key;
-    if (RegOpenKeyExA(where.root, where.subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return RSRSLT;
-    DWORD type = REG_NONE, size = sizeof valueBuffer;
+    if (RegOpenKeyExA(where.root, where.subKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return regCancelled() ? RTCAN : RSRSLT;
+    DWORD type = REG_NONE, size = maxStringSize;
+    int status = RSRSLT;
     if (RegQueryValueExA(key, name, nullptr, &type, valueBuffer, &size) == ERROR_SUCCESS)
         retValue(type, size);
+    else if (regCancelled())
+        status = RTCAN;
     else
         acedRetNil();
     RegCloseKey(key);
-    return RSRSLT;
+    return status;
 }
 
 int registry_write() {
@@ -195,15 +201,19 @@ int registry_write() {
     if (RegOpenKeyExA(where.root, where.subKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExA(where.root, where.subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return RSERR;
-    if (value->restype == RTNIL)
-        RegDeleteKeyA(key, name);
-    else if (RegSetValueExA(key, name, 0, d.type, d.bytes, d.size) == ERROR_SUCCESS)
+        return regCancelled() ? RTCAN : RSERR;
+    int status = RSRSLT;
+    if (value->restype == RTNIL) {
+        if (RegDeleteKeyA(key, name) != ERROR_SUCCESS && regCancelled()) status = RTCAN;
+    } else if (RegSetValueExA(key, name, 0, d.type, d.bytes, d.size) == ERROR_SUCCESS) {
         acedRetVal(value);
-    else
+    } else if (regCancelled()) {
+        status = RTCAN;
+    } else {
         acedRetNil();
+    }
     RegCloseKey(key);
-    return RSRSLT;
+    return status;
 }
 
 } // namespace registry

@@ -2,9 +2,12 @@
 // and changed by the host only through the same opening protocol that applications follow.
 #include "lisphost/drawing/drawing.h"
 
-#include <algorithm>
+#include "lisphost/lang/eval.h"
+
+#include <deque>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace lisphost::drawing {
 namespace {
@@ -16,11 +19,13 @@ using lisp::Value;
 constexpr std::uint64_t firstName = 0x7ff40000, nameStep = 0x10;
 
 struct Store {
-    std::vector<std::unique_ptr<AcDbStub>> stubs; // the current drawing, in drawing order
-    std::uint64_t base = firstName;               // the name of its first entity
+    // The current drawing, in drawing order: a deque, so that a record stays where it is (ids
+    // point at it) and records lie together, as a command over many entities walks them.
+    std::deque<AcDbStub> stubs;
+    std::uint64_t base = firstName; // the name of its first entity
     std::uint64_t next = firstName;
     // Records of earlier drawings stay, empty, so that an id kept from one names nothing.
-    std::vector<std::unique_ptr<AcDbStub>> gone;
+    std::vector<std::deque<AcDbStub>> gone;
 };
 
 Store& store() {
@@ -28,11 +33,18 @@ Store& store() {
     return s;
 }
 
-AcDbStub* find(std::uint64_t ename) {
+// The entity's place in drawing order; none for a name that is not of the current drawing.
+std::optional<std::size_t> indexOf(std::uint64_t ename) {
     Store& s = store();
-    if (ename < s.base || (ename - s.base) % nameStep) return nullptr;
+    if (ename < s.base || (ename - s.base) % nameStep) return std::nullopt;
     std::uint64_t i = (ename - s.base) / nameStep;
-    return i < s.stubs.size() ? s.stubs[i].get() : nullptr;
+    if (i >= s.stubs.size()) return std::nullopt;
+    return static_cast<std::size_t>(i);
+}
+
+AcDbStub* find(std::uint64_t ename) {
+    std::optional<std::size_t> i = indexOf(ename);
+    return i ? &store().stubs[*i] : nullptr;
 }
 
 Value point(int code, const Vec& p) {
@@ -64,6 +76,9 @@ class Line final : public AcDbEntity, public Shape {
         from_ = m.apply(from_);
         to_ = m.apply(to_);
     }
+    bool staysInRange(const Motion& m, double) const override {
+        return m.apply(from_).allFinite() && m.apply(to_).allFinite();
+    }
 
   private:
     Vec from_, to_;
@@ -84,6 +99,9 @@ class Circle final : public AcDbEntity, public Shape {
     }
     // Turns about z keep the circle in its plane.
     void transform(const Motion& m, double) override { center_ = m.apply(center_); }
+    bool staysInRange(const Motion& m, double) const override {
+        return m.apply(center_).allFinite();
+    }
 
   private:
     Vec center_;
@@ -128,6 +146,12 @@ class Solid final : public AcDb3dSolid, public Shape {
     void transform(const Motion& m, double degrees) override {
         if (body_) solids::move(*body_, m, degrees);
     }
+    bool staysInRange(const Motion& m, double degrees) const override {
+        if (!body_) return true;
+        solids::Body moved = *body_;
+        solids::move(moved, m, degrees);
+        return solids::sizeOf(moved) == solids::Size::Measurable;
+    }
 
     Acad::ErrorStatus getMassProp(double& volume, AcGePoint3d& centroid, double momInertia[3],
                                   double prodInertia[3], double prinMoments[3],
@@ -156,14 +180,13 @@ class Solid final : public AcDb3dSolid, public Shape {
 
 template <class E> std::uint64_t add(std::unique_ptr<E> entity) {
     Store& s = store();
-    auto stub = std::make_unique<AcDbStub>();
-    stub->shape = entity.get();
-    stub->object = std::move(entity);
-    stub->ename = s.next;
+    AcDbStub& stub = s.stubs.emplace_back();
+    stub.shape = entity.get();
+    stub.object = std::move(entity);
+    stub.ename = s.next;
     s.next += nameStep;
-    stub->attach();
-    s.stubs.push_back(std::move(stub));
-    return s.stubs.back()->ename;
+    stub.attach();
+    return stub.ename;
 }
 
 // Opened for the host's own use, and closed when done with.
@@ -174,8 +197,10 @@ class Opened {
         if (stub) acdbOpenAcDbEntity(entity_, AcDbObjectId(stub), mode, openErased);
         if (entity_) stub_ = stub;
     }
-    ~Opened() {
+    ~Opened() { close(); }
+    void close() {
         if (entity_) entity_->close();
+        entity_ = nullptr;
     }
     Opened(const Opened&) = delete;
     Opened& operator=(const Opened&) = delete;
@@ -206,8 +231,8 @@ std::uint64_t addEmptySolid() {
 }
 
 std::uint64_t firstEntity() {
-    for (const auto& stub : store().stubs)
-        if (!stub->erased) return stub->ename;
+    for (const AcDbStub& stub : store().stubs)
+        if (!stub.erased) return stub.ename;
     return 0;
 }
 
@@ -217,21 +242,21 @@ std::uint64_t nextEntity(std::uint64_t ename) {
     if (!from) return 0;
     auto i = static_cast<std::size_t>((ename - store().base) / nameStep) + 1;
     for (; i < stubs.size(); ++i)
-        if (!stubs[i]->erased) return stubs[i]->ename;
+        if (!stubs[i].erased) return stubs[i].ename;
     return 0;
 }
 
 std::uint64_t lastEntity() {
     const auto& stubs = store().stubs;
     for (auto it = stubs.rbegin(); it != stubs.rend(); ++it)
-        if (!(*it)->erased) return (*it)->ename;
+        if (!it->erased) return it->ename;
     return 0;
 }
 
 std::vector<std::uint64_t> allEntities() {
     std::vector<std::uint64_t> names;
-    for (const auto& stub : store().stubs)
-        if (!stub->erased) names.push_back(stub->ename);
+    for (const AcDbStub& stub : store().stubs)
+        if (!stub.erased) names.push_back(stub.ename);
     return names;
 }
 
@@ -266,28 +291,39 @@ bool toggleErased(std::uint64_t ename) {
     return true;
 }
 
-bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
-    std::vector<std::uint64_t> distinct;
-    for (std::uint64_t ename : enames)
-        if (std::find(distinct.begin(), distinct.end(), ename) == distinct.end())
-            distinct.push_back(ename);
-    std::vector<std::unique_ptr<Opened>> opened;
-    for (std::uint64_t ename : distinct) {
-        opened.push_back(std::make_unique<Opened>(ename, AcDb::kForWrite, false));
-        if (!*opened.back()) return false;
+Moved transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees) {
+    // Every entity is opened and its move checked before any moves, so that one held
+    // elsewhere, one that would leave the range of numbers, or a break, leaves the drawing as
+    // it was; the deque keeps each opened one in place. An entity named twice moves once: seen
+    // is marked by its place in the drawing.
+    std::vector<bool> seen(store().stubs.size());
+    std::deque<Opened> opened;
+    for (std::uint64_t ename : enames) {
+        std::optional<std::size_t> at = indexOf(ename);
+        if (!at) return {Moved::HeldOpen, ename};
+        if (seen[*at]) continue;
+        seen[*at] = true;
+        lisp::checkBreak();
+        Opened& e = opened.emplace_back(ename, AcDb::kForWrite, false);
+        if (!e) return {Moved::HeldOpen, ename};
+        if (!e.stub().shape->staysInRange(m, degrees)) return {Moved::OutOfRange, ename};
     }
-    for (const auto& e : opened)
-        e->stub().shape->transform(m, degrees);
-    return true;
+    // Each closed as soon as it has moved, while it is at hand.
+    for (Opened& e : opened) {
+        e.stub().shape->transform(m, degrees);
+        e.close();
+    }
+    return {};
 }
 
 void clear() {
     Store& s = store();
-    for (auto& stub : s.stubs) {
-        stub->object.reset();
-        stub->shape = nullptr;
-        s.gone.push_back(std::move(stub));
+    for (AcDbStub& stub : s.stubs) {
+        stub.object.reset();
+        stub.shape = nullptr;
     }
+    // Moving a deque leaves its records where they are.
+    s.gone.push_back(std::move(s.stubs));
     s.stubs.clear();
     s.base = s.next;
 }

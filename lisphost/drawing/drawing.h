@@ -26,6 +26,9 @@ class Shape {
     virtual void addGroups(lisp::ListBuilder& out) const = 0;
     // degrees: how far the motion turns the entity about z.
     virtual void transform(const Motion& m, double degrees) = 0;
+    // Whether the entity moved so would still hold finite numbers only (and a solid be
+    // measurable).
+    virtual bool staysInRange(const Motion& m, double degrees) const = 0;
 };
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -54,8 +57,16 @@ AcDbObjectId objectIdOf(std::uint64_t ename);
 lisp::Value entityGroups(std::uint64_t ename);
 // Erases the entity, or brings back an erased one; false when it cannot be opened for write.
 bool toggleErased(std::uint64_t ename);
-// Moves each entity, opened for write; false, and nothing moved, when one cannot be opened.
-bool transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees);
+// What became of a move: done, or refused because of the entity named, nothing moved.
+struct Moved {
+    enum Status { Done, HeldOpen, OutOfRange } status = Done;
+    std::uint64_t ename = 0;
+    explicit operator bool() const { return status == Done; }
+};
+// Moves each entity, opened for write, unless one cannot be opened or would leave the range
+// of numbers. A user break while they are opened cancels it ("Function cancelled"), nothing
+// moved.
+Moved transform(const std::vector<std::uint64_t>& enames, const Motion& m, double degrees);
 
 // Starts a new, empty drawing; the names and ids of the old one name nothing any more.
 void clear();

@@ -71,7 +71,11 @@ class Input {
         for (const Value& x : xs)
             ok = ok && isNumber(x);
         if (!ok) fail(std::string("a point is needed for the ") + what + ", not " + prin1(v));
-        return Vec(numberArg(xs[0]), numberArg(xs[1]), xs.size() == 3 ? numberArg(xs[2]) : 0.0);
+        Vec p(numberArg(xs[0]), numberArg(xs[1]), xs.size() == 3 ? numberArg(xs[2]) : 0.0);
+        // Infinite or NaN, as a number may be (numberValue).
+        if (!p.allFinite())
+            fail(std::string("the ") + what + " must have finite coordinates, not " + prin1(v));
+        return p;
     }
 
     double number(const char* what) { return numberValue(what).second; }
@@ -111,7 +115,19 @@ class Input {
     }
 
     void transform(const std::vector<std::uint64_t>& names, const sol::Motion& m, double degrees) {
-        if (!dwg::transform(names, m, degrees)) fail("an entity is open elsewhere");
+        dwg::Moved moved = dwg::transform(names, m, degrees);
+        if (moved.status == dwg::Moved::HeldOpen) fail("an entity is open elsewhere");
+        if (moved.status == dwg::Moved::OutOfRange)
+            fail(prin1(makeEname(moved.ename)) + " would be moved out of the range of numbers");
+    }
+
+    // A solid is drawn only when its mass properties are numbers.
+    void addSolid(const sol::Body& body) {
+        switch (sol::sizeOf(body)) {
+        case sol::Size::Measurable: dwg::addSolid(body); return;
+        case sol::Size::TooSmall: fail("the solid is too small to measure");
+        case sol::Size::TooLarge: fail("the solid is too large to measure");
+        }
     }
 
   private:
@@ -119,6 +135,10 @@ class Input {
         const Value& v = take(what);
         if (!isNumber(v))
             fail(std::string("a number is needed for the ") + what + ", not " + prin1(v));
+        // An overflow ((expt 10.0 400)) or an undefined result (the difference of two such)
+        // reaches a command as an infinite number or NaN, which no entity can hold.
+        if (!std::isfinite(numberArg(v)))
+            fail(std::string("the ") + what + " must be a finite number, not " + prin1(v));
         return {v, numberArg(v)};
     }
 
@@ -132,7 +152,7 @@ void boxCommand(Input& in, sol::Kind kind) {
     Vec other = in.point("other corner");
     Vec d = other - first;
     if (d.x() == 0 || d.y() == 0 || d.z() == 0) in.fail("the corners must differ in x, y and z");
-    dwg::addSolid(sol::box(first, other, kind));
+    in.addSolid(sol::box(first, other, kind));
 }
 
 void box(Input& in) {
@@ -145,19 +165,19 @@ void wedge(Input& in) {
 
 void sphere(Input& in) {
     Vec center = in.point("center");
-    dwg::addSolid(sol::sphere(center, in.positive("radius")));
+    in.addSolid(sol::sphere(center, in.positive("radius")));
 }
 
 void cylinder(Input& in) {
     Vec base = in.point("base center");
     double r = in.positive("radius");
-    dwg::addSolid(sol::cylinder(base, r, in.nonzero("height")));
+    in.addSolid(sol::cylinder(base, r, in.nonzero("height")));
 }
 
 void cone(Input& in) {
     Vec base = in.point("base center");
     double r = in.positive("radius");
-    dwg::addSolid(sol::cone(base, r, in.nonzero("height")));
+    in.addSolid(sol::cone(base, r, in.nonzero("height")));
 }
 
 void torus(Input& in) {
@@ -166,7 +186,7 @@ void torus(Input& in) {
     double minor = in.positive("tube radius");
     // A tube wider than the ring would pass through itself.
     if (minor > major) in.fail("the tube radius must not exceed the torus radius");
-    dwg::addSolid(sol::torus(center, major, minor));
+    in.addSolid(sol::torus(center, major, minor));
 }
 
 // Segments from point to point, until an empty string or the end of the inputs.
@@ -174,6 +194,7 @@ void line(Input& in) {
     Vec from = in.point("first point");
     Vec to = in.point("next point");
     for (;;) {
+        checkBreak();
         if ((to - from).isZero(0)) in.fail("the line has no length");
         dwg::addLine(from, to);
         if (in.atEnd() || in.takeEnter()) return;
@@ -224,7 +245,8 @@ const CommandDef* findCommand(const std::string& written) {
 }
 
 // Runs the commands in turn, each on the inputs that follow its name; an empty string where
-// a command name would stand does nothing.
+// a command name would stand does nothing. A user break ends the run before the next command,
+// or inside a long one.
 Value command(Args a) {
     std::size_t at = 0;
     while (at < a.size()) {
@@ -234,6 +256,7 @@ Value command(Args a) {
         if (name.empty()) continue;
         const CommandDef* c = findCommand(name);
         if (!c) raise("Unknown command " + prin1(v));
+        checkBreak();
         Input in(name, a, at);
         c->run(in);
     }

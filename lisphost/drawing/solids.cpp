@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace lisphost::solids {
@@ -285,6 +286,16 @@ MassProps massProps(const Body& body) {
     p.low = clean(p.low);
     p.high = clean(p.high);
     return p;
+}
+
+Size sizeOf(const Body& body) {
+    MassProps p = massProps(body);
+    bool finite = std::isfinite(p.volume) && p.centroid.allFinite() && p.moments.allFinite() &&
+                  p.products.allFinite() && p.principalMoments.allFinite() &&
+                  p.principalAxes.allFinite() && p.radii.allFinite() && p.low.allFinite() &&
+                  p.high.allFinite();
+    if (finite && p.volume > 0) return Size::Measurable;
+    return p.volume < std::numeric_limits<double>::min() ? Size::TooSmall : Size::TooLarge;
 }
 
 } // namespace lisphost::solids

@@ -64,4 +64,10 @@ struct MassProps {
 
 MassProps massProps(const Body& body);
 
+// Whether every mass property of the body is a finite number: one too small has a volume
+// that rounds to nothing, one too large (or too far out) overflows. Only a measurable body is
+// drawn or moved, so that no query answers NaN.
+enum class Size { Measurable, TooSmall, TooLarge };
+Size sizeOf(const Body& body);
+
 } // namespace lisphost::solids

@@ -1,6 +1,7 @@
 // Files: text files as FILE values, findfile, and the vl-file and vl-filename functions.
 #include "lisphost/env/files.h"
 #include "lisphost/env/input.h"
+#include "lisphost/lang/ansi.h"
 #include "lisphost/lang/builtins.h"
 #include "lisphost/lang/printer.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace lisp {
@@ -24,10 +26,15 @@ namespace fs = std::filesystem;
 
 // ---- Text files ----------------------------------------------------------------------------
 
+// How a file's characters stand on disk: in the code page, as Lisp's strings are, or in UTF-8
+// (with a byte-order mark in front for utf8-bom), converted as they are read and written.
+enum class Encoding { ansi, utf8, utf8Bom };
+
 // A file opened by open, in the runtime's text mode: CR LF on disk is a line feed in Lisp.
 struct FileValue final : Object {
     std::FILE* file;
-    explicit FileValue(std::FILE* f) : Object(Kind::Other), file(f) {}
+    Encoding encoding;
+    FileValue(std::FILE* f, Encoding e) : Object(Kind::Other), file(f), encoding(e) {}
     ~FileValue() override {
         if (file) std::fclose(file);
     }
@@ -41,38 +48,87 @@ struct FileValue final : Object {
 };
 
 // The open file of a FILE argument.
-std::FILE* openFileArg(const Value& v) {
+FileValue& openFileArg(const Value& v) {
     auto* f = is(v, Kind::Other) ? dynamic_cast<FileValue*>(v.get()) : nullptr;
     if (!f || !f->file) badType("streamp", v);
-    return f->file;
+    return *f;
+}
+
+// One character of UTF-8 as the code page's byte; a malformed sequence is one '?' for its
+// first byte, as the next byte starts over.
+int readUtf8(std::FILE* f) {
+    int lead = std::fgetc(f);
+    if (lead == EOF || lead < 0x80) return lead;
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (more == 0 || lead > 0xF4) return '?';
+    char32_t u = static_cast<char32_t>(lead & (0x3F >> more));
+    for (int i = 0; i < more; ++i) {
+        int c = std::fgetc(f);
+        if (c == EOF || (c & 0xC0) != 0x80) {
+            if (c != EOF) std::ungetc(c, f);
+            return '?';
+        }
+        u = (u << 6) | static_cast<char32_t>(c & 0x3F);
+    }
+    return unicodeToAnsi(u);
+}
+
+int readByte(FileValue& f) {
+    return f.encoding == Encoding::ansi ? std::fgetc(f.file) : readUtf8(f.file);
 }
 
 // One character in text mode; EOF at the end.
-int readChar(std::FILE* f) {
-    int c = std::fgetc(f);
+int readChar(FileValue& f) {
+    int c = readByte(f);
     if (c == '\r') {
-        int next = std::fgetc(f);
+        int next = std::fgetc(f.file);
         if (next == '\n') return '\n';
-        if (next != EOF) std::ungetc(next, f);
+        if (next != EOF) std::ungetc(next, f.file);
     }
     return c;
 }
 
+Encoding encodingArg(Args a) {
+    if (a.size() < 3 || !a[2]) return Encoding::ansi;
+    const std::string& name = stringArg(a[2]);
+    if (sameFolded(name, "utf8")) return Encoding::utf8;
+    if (sameFolded(name, "utf8-bom")) return Encoding::utf8Bom;
+    badValue("open encoding", a[2]);
+}
+
+// A UTF-8 file's byte-order mark is no text: skipped when reading, written at the start of a
+// new utf8-bom file.
+void placeByteOrderMark(std::FILE* f, char mode, Encoding encoding) {
+    static constexpr char mark[] = "\xEF\xBB\xBF";
+    if (encoding == Encoding::ansi) return;
+    if (mode == 'r') {
+        char head[3];
+        std::size_t n = std::fread(head, 1, 3, f);
+        if (n != 3 || std::string_view(head, 3) != std::string_view(mark, 3)) std::rewind(f);
+        return;
+    }
+    if (encoding == Encoding::utf8Bom && std::ftell(f) == 0) std::fwrite(mark, 1, 3, f);
+}
+
+// The mode in either case, and the encoding of current releases.
 Value open_(Args a) {
     std::string name = stringArg(a[0]);
-    const std::string& mode = stringArg(a[1]);
-    if (mode != "r" && mode != "w" && mode != "a") badValue("open mode", a[1]);
+    const std::string& modeText = stringArg(a[1]);
+    char mode = modeText.size() == 1 ? static_cast<char>(std::tolower(modeText[0])) : 0;
+    if (mode != 'r' && mode != 'w' && mode != 'a') badValue("open mode", a[1]);
+    Encoding encoding = encodingArg(a);
     std::string native = nativeName(name);
     if (isDirectory(native)) return nullptr;
-    std::FILE* f = std::fopen(native.c_str(), mode == "r" ? "rb" : mode == "w" ? "wb" : "ab");
+    std::FILE* f = std::fopen(native.c_str(), mode == 'r' ? "rb" : mode == 'w' ? "wb" : "ab");
     if (!f) return nullptr;
-    return make<FileValue>(f);
+    if (mode == 'a') std::fseek(f, 0, SEEK_END);
+    placeByteOrderMark(f, mode, encoding);
+    return make<FileValue>(f, encoding);
 }
 
 Value close_(Args a) {
-    std::FILE* f = openFileArg(a[0]);
-    static_cast<FileValue&>(*a[0]).file = nullptr;
-    std::fclose(f);
+    FileValue& f = openFileArg(a[0]);
+    std::fclose(std::exchange(f.file, nullptr));
     return nullptr;
 }
 
@@ -95,7 +151,7 @@ Value read_line(Args a) {
         if (!line) checkBreak();
         return line ? makeStr(*line) : nullptr;
     }
-    std::FILE* f = openFileArg(a[0]);
+    FileValue& f = openFileArg(a[0]);
     std::string line;
     int c;
     bool any = false;
@@ -136,19 +192,6 @@ Value write_char(Args a) {
 }
 
 // ---- Names --------------------------------------------------------------------------------
-
-std::size_t leafStart(const std::string& name) {
-    std::size_t sep = name.find_last_of("\\/");
-    if (sep != std::string::npos) return sep + 1;
-    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
-}
-
-// The extension's dot within the leaf, or npos; a leading dot starts no extension.
-std::size_t extensionDot(const std::string& name) {
-    std::size_t leaf = leafStart(name);
-    std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot <= leaf ? std::string::npos : dot;
-}
 
 Value vl_filename_base(Args a) {
     const std::string& name = stringArg(a[0]);
@@ -285,7 +328,7 @@ Value findfile(Args a) {
 }
 
 constexpr SubrDef subrs[] = {
-    {"open", open_, 2, 2},
+    {"open", open_, 2, 3},
     {"close", close_, 1, 1},
     {"read-line", read_line, 0, 1},
     {"read-char", read_char, 0, 1},
@@ -312,13 +355,14 @@ void writeText(const Value& file, std::string_view text) {
         lisp::screenWrite(text);
         return;
     }
-    std::FILE* f = openFileArg(file);
+    FileValue& f = openFileArg(file);
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
-    std::fwrite(out.data(), 1, out.size(), f);
+    if (f.encoding != Encoding::ansi) out = ansiToUtf8(out);
+    std::fwrite(out.data(), 1, out.size(), f.file);
 }
 
 void defineFileBuiltins() {

@@ -25,6 +25,12 @@ std::string nativeName(std::string_view name);
 // The Windows form of a Linux path, or the path itself when no drive holds it.
 std::string windowsName(const std::string& native);
 
+// Where a Lisp file name's leaf starts: after its last `\` or `/`, or after a drive's colon.
+// The extension's dot within the leaf, or npos (a leading dot starts no extension); a dot in
+// a directory's name, which std::filesystem on Linux sees in a Windows name, is none.
+std::size_t leafStart(std::string_view name);
+std::size_t extensionDot(std::string_view name);
+
 // The temporary files' directory in Windows form, with its closing `\`.
 std::string tempPrefix();
 // The entries of ORBEL_SUPPORT, as given.

@@ -9,13 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 namespace lisp {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The whole file; answers 0, or the errno of the failed open or read.
 int readWhole(const std::string& path, std::string& out) {
@@ -52,7 +49,7 @@ Value loadSource(const std::string& path, const std::string& name) {
 
 // A name without an extension is a .lsp file first.
 std::optional<std::string> findLispFile(const std::string& name) {
-    if (fs::path(name).extension().empty())
+    if (extensionDot(name) == std::string::npos)
         if (auto found = findOnSupportPath(name + ".lsp"); found && isFile(*found)) return found;
     auto found = findOnSupportPath(name);
     if (found && isFile(*found)) return found;
@@ -81,7 +78,7 @@ void defineLoadBuiltins() {
 
 Value loadFile(const std::string& name) {
     std::string path = name;
-    if (!isFile(path) && fs::path(name).extension().empty()) path += ".lsp";
+    if (!isFile(path) && extensionDot(name) == std::string::npos) path += ".lsp";
     return loadSource(path, name);
 }
 

@@ -57,6 +57,18 @@ std::vector<std::string>& loadingDirectories() {
 
 } // namespace
 
+std::size_t leafStart(std::string_view name) {
+    std::size_t sep = name.find_last_of("\\/");
+    if (sep != std::string_view::npos) return sep + 1;
+    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+}
+
+std::size_t extensionDot(std::string_view name) {
+    std::size_t leaf = leafStart(name);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot <= leaf ? std::string_view::npos : dot;
+}
+
 bool pathExists(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));

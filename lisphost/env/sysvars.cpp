@@ -130,8 +130,13 @@ SystemVariable* findVariable(const std::string& name) {
     return it == table.end() ? nullptr : &it->second;
 }
 
+// A variable is named by a string or, as many programs write it, by a quoted symbol.
+const std::string& variableName(const Value& v) {
+    return is(v, Kind::Sym) ? symOf(v).name : stringArg(v);
+}
+
 Value getvar(Args a) {
-    SystemVariable* var = findVariable(stringArg(a[0]));
+    SystemVariable* var = findVariable(variableName(a[0]));
     if (!var) return nullptr;
     return var->current ? var->current() : var->value;
 }
@@ -141,7 +146,7 @@ Value getvar(Args a) {
 }
 
 Value setvar(Args a) {
-    SystemVariable* var = findVariable(stringArg(a[0]));
+    SystemVariable* var = findVariable(variableName(a[0]));
     if (!var || var->readOnly) rejected(a);
     const Value& v = a[1];
     switch (var->type) {

@@ -451,6 +451,9 @@ Value vl_exit_with_value(Args a) {
 
 Value vl_catch_all_apply(Args a) {
     std::vector<Value> args = listItems(listArg(a[1]));
+    // A symbol without a function is an error caught like any other, not one for *error*.
+    if (is(a[0], Kind::Sym) && !symOf(a[0]).value)
+        return make<CatchError>("no function definition: " + symOf(a[0]).name);
     std::optional<std::string> error;
     Value v = catchAllApply(functionArg(a[0]), args, error);
     if (error) return make<CatchError>(*error);
@@ -504,6 +507,8 @@ bool sameAtom(const Value& a, const Value& b) {
     switch (a->kind) {
     case Kind::Int: return intOf(a) == intOf(b);
     case Kind::Real: return realOf(a) == realOf(b);
+    // Atoms that equal finds the same are eq, strings among them.
+    case Kind::Str: return strOf(a) == strOf(b);
     case Kind::Ename: return static_cast<const Ename&>(*a).id == static_cast<const Ename&>(*b).id;
     default: return false;
     }

@@ -2,6 +2,8 @@
 // the vl-string family, symbol access, sorting, and the list searches that take predicates.
 #include "lisphost/lang/builtins.h"
 
+#include "lisphost/lang/ansi.h"
+
 #include "lisphost/lang/printer.h"
 
 #include <algorithm>
@@ -69,9 +71,9 @@ class Wildcard {
         auto c = static_cast<unsigned char>(ch);
         char pc = p_[pi++];
         switch (pc) {
-        case '#': return std::isdigit(c);
-        case '@': return std::isalpha(c);
-        case '.': return !std::isalnum(c);
+        case '#': return ansiIsDigit(c);
+        case '@': return ansiIsAlpha(c);
+        case '.': return !ansiIsAlnum(c);
         case '?': return true;
         case '[': {
             std::size_t end = classEnd(pi - 1);
@@ -262,8 +264,9 @@ Value vl_symbol_value(Args a) {
     return symOf(symbolArg(a[0])).value;
 }
 
+// nil is no symbol here, though it is a symbol's name elsewhere: the reference's own example.
 Value vl_symbolp(Args a) {
-    return boolValue(!a[0] || is(a[0], Kind::Sym));
+    return boolValue(is(a[0], Kind::Sym));
 }
 
 // ---- Sorting ---------------------------------------------------------------------------------

@@ -3,10 +3,14 @@
 // classes, and the host's own functions keeping to the same protocol.
 #include "host/acdb.h"
 #include "lisphost/drawing/drawing.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/printer.h"
+#include "lisphost/lang/reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace arxtest {
 namespace {
@@ -165,6 +169,41 @@ TEST_F(Database, HostFunctionsKeepToTheProtocol) {
     EXPECT_EQ(app->close(), Acad::eOk);
     EXPECT_DOUBLE_EQ(centroid.x, 1.5);
     EXPECT_DOUBLE_EQ(extents.minPoint().x, 1);
+}
+
+// A break asked for before a move is answered by it: "Function cancelled", nothing moved and
+// nothing left open.
+TEST_F(Database, BreakCancelsAMoveBeforeAnythingMoves) {
+    std::vector<std::uint64_t> lines;
+    for (int i = 0; i < 3; ++i)
+        lines.push_back(dwg::addLine({0, double(i), 0}, {1, double(i), 0}));
+    const std::string before = lisp::prin1(dwg::entityGroups(lines.back()));
+    lisp::requestBreak();
+    try {
+        dwg::transform(lines, sol::translation({0, 0, 0}, {5, 0, 0}), 0);
+        ADD_FAILURE() << "the move ran to its end";
+    } catch (const lisp::Error& e) {
+        EXPECT_STREQ(e.what(), "Function cancelled");
+    }
+    for (std::uint64_t ename : lines) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(open(idOf(ename), AcDb::kForWrite, &e), Acad::eOk);
+        EXPECT_EQ(e->close(), Acad::eOk);
+    }
+    EXPECT_EQ(lisp::prin1(dwg::entityGroups(lines.back())), before);
+    // The break is answered: the next move runs.
+    EXPECT_TRUE(dwg::transform(lines, sol::translation({0, 0, 0}, {5, 0, 0}), 0));
+
+    // command too answers a break before it draws.
+    lisp::initBuiltins();
+    lisp::requestBreak();
+    try {
+        lisp::eval(lisp::readOne(R"((command "_.LINE" '(0 0) '(1 0) ""))"));
+        ADD_FAILURE() << "the line was drawn";
+    } catch (const lisp::Error& e) {
+        EXPECT_STREQ(e.what(), "Function cancelled");
+    }
+    EXPECT_EQ(dwg::lastEntity(), lines.back());
 }
 
 } // namespace

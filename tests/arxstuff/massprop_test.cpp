@@ -18,6 +18,7 @@ namespace arxtest {
 namespace {
 
 namespace dwg = lisphost::drawing;
+namespace sol = lisphost::solids;
 using lisp::Value;
 using V3 = std::array<double, 3>;
 
@@ -315,6 +316,10 @@ TEST_P(Calls, FailuresAndVoidResults) {
     lisp::eval(lisp::cons(lisp::intern("entdel"), lisp::cons(erased, nullptr)));
     Value empty = lisp::makeEname(dwg::addEmptySolid());
     Value held = draw(R"((command "_.BOX" '(0 0 0) '(1 1 1)))");
+    // Drawn past the commands, which refuse them: solids whose properties overflow (an
+    // infinite volume, NaN principal axes) or round to nothing (a NaN centroid).
+    Value huge = lisp::makeEname(dwg::addSolid(sol::box({0, 0, 0}, {1e200, 1e200, 1e200})));
+    Value tiny = lisp::makeEname(dwg::addSolid(sol::sphere({0, 0, 0}, 1e-120)));
 
     AcDbEntity* holder = nullptr;
     ASSERT_EQ(acdbOpenAcDbEntity(holder, dwg::objectIdOf(nameOf(held)), AcDb::kForWrite),
@@ -334,6 +339,9 @@ TEST_P(Calls, FailuresAndVoidResults) {
         {"ErasedSolid", {erased}, false},
         {"SolidWithoutBody", {empty}, true},
         {"SolidOpenForWrite", {held}, false},
+        {"SolidTooLargeToMeasure", {huge}, true},
+        {"SolidTooLargeToMeasureByKey", {huge, lisp::makeStr(":volume")}, true},
+        {"SolidTooSmallToMeasure", {tiny, lisp::makeStr(":centroid")}, true},
     };
     for (const Case& c : cases) {
         lisp::ListBuilder args;
@@ -347,7 +355,7 @@ TEST_P(Calls, FailuresAndVoidResults) {
         EXPECT_EQ(orbtest::orbErrno(), "nil") << c.name;
     }
     EXPECT_EQ(holder->close(), Acad::eOk);
-    for (const Value& e : {line, circle, empty, held})
+    for (const Value& e : {line, circle, empty, held, huge, tiny})
         EXPECT_TRUE(openableForWrite(e)) << lisp::prin1(e);
 
     // Brought back, the erased sphere answers again.

@@ -8,6 +8,8 @@
 #include "platform/sys.h"
 #include "tests/binio/binio_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,54 +24,19 @@ namespace {
 
 const std::string noSpace = "No space left on device";
 const std::string ioError = "Input/output error";
+const std::string brokenPipe = "Broken pipe";
 
-// The fakes' settings: the call that fails (0: none) and the most bytes a write takes.
-int writeCalls = 0, failingWrite = 0, readCalls = 0, failingRead = 0;
-std::size_t mostWritten = 0;
-
-ssize_t fakeWrite(int fd, const void* buffer, std::size_t count) {
-    if (++writeCalls == failingWrite) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (mostWritten && count > mostWritten) count = mostWritten;
-    return reinterpret_cast<decltype(::write)*>(sys::original("write"))(fd, buffer, count);
-}
-
-ssize_t fakeRead(int fd, void* buffer, std::size_t count) {
-    if (++readCalls == failingRead) {
-        errno = EIO;
-        return -1;
-    }
-    return reinterpret_cast<decltype(::read)*>(sys::original("read"))(fd, buffer, count);
-}
-
-int openTooMany(const char*, int, mode_t) {
-    errno = EMFILE;
-    return -1;
+// Passes at most three bytes on to the system.
+ssize_t writeThreeBytes(int fd, const void* buffer, std::size_t count) {
+    return reinterpret_cast<decltype(::write)*>(sys::original("write"))(fd, buffer,
+                                                                        count < 3 ? count : 3);
 }
 
 class Faults : public biniotest::BinioTest {
   protected:
-    void SetUp() override {
-        BinioTest::SetUp();
-        writeCalls = failingWrite = readCalls = failingRead = 0;
-        mostWritten = 0;
-        sys::override("write", reinterpret_cast<void*>(fakeWrite));
-        sys::override("read", reinterpret_cast<void*>(fakeRead));
-    }
     void TearDown() override {
         sys::restoreAll();
         BinioTest::TearDown();
-    }
-    // Counts the calls from here, so a case names its failing call from its own first.
-    void failWrite(int nth) {
-        writeCalls = 0;
-        failingWrite = nth;
-    }
-    void failRead(int nth) {
-        readCalls = 0;
-        failingRead = nth;
     }
 };
 
@@ -101,10 +68,10 @@ TEST_P(Faults, AFailedWriteIsReported) {
         SCOPED_TRACE(c.fn + " " + c.args);
         lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
         int h = open("out", "w+");
-        failWrite(c.bytes.empty() ? 1 : 2);
+        ASSERT_TRUE(sys::fail("write", c.bytes.empty() ? 1 : 2, ENOSPC));
         run({{c.fn, c.args, "<void>", c.usage + noSpace, kRetError}}, h);
         EXPECT_EQ(orbErrno(), "1028");
-        failWrite(0);
+        sys::restoreAll();
         close(h);
         EXPECT_EQ(biniotest::hex(readFile("out")), c.bytes);
     }
@@ -113,14 +80,15 @@ TEST_P(Faults, AFailedWriteIsReported) {
 // A write that takes fewer bytes than asked is continued until the value is in the file.
 TEST_P(Faults, AShortWriteIsContinued) {
     int h = open("out", "w+");
-    mostWritten = 3;
+    ASSERT_TRUE(sys::override("write", reinterpret_cast<void*>(writeThreeBytes)));
+    ASSERT_TRUE(sys::count("write"));
     run({{"binio-fputlong", "$ (-1 305419896)"},
          {"binio-fputreal", "$ 1.0"},
          {"binio-fputs", "$ \"abcd\" 6"},
          {"binio-fputstring", "$ \"xy\""},
          {"binio-fputc", "$ 7"}},
         h);
-    EXPECT_EQ(writeCalls, 2 * 2 + 3 + 2 + 2 + 1);
+    EXPECT_EQ(sys::counted("write"), 2 * 2 + 3 + 2 + 2 + 1);
     close(h);
     EXPECT_EQ(biniotest::hex(readFile("out")), "FF FF FF FF 78 56 34 12 00 00 00 00 00 00 F0 3F "
                                                "61 62 63 64 00 00 78 79 0D 0A 07");
@@ -209,19 +177,37 @@ TEST_P(Faults, AFailedReadIsReported) {
         lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
         writeFile("in", "ab\rcd efgh");
         int h = open("in", "r");
-        failRead(c.failing);
+        ASSERT_TRUE(sys::fail("read", c.failing, EIO));
         run({{c.fn, c.args, "<void>", c.usage + ioError, kRetError}}, h);
         EXPECT_EQ(orbErrno(), "1005");
-        failRead(0);
+        sys::restoreAll();
         EXPECT_EQ(tell(h), c.after);
         close(h);
     }
 }
 
+// A write to a FIFO whose reader has gone fails as on Windows, which has no signal for it:
+// the report and code 1032, and the process goes on.
+TEST_P(Faults, AWriteToAPipeWithoutAReaderIsReported) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int h = open("fifo", "w"); // a reader is there: the open does not wait
+    run({{"binio-fputc", "$ 65"}}, h);
+    ::close(reader);
+    const std::string usage = "(binio-fputc <file> <byte>|<list-of-bytes>)";
+    lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
+    run({{"binio-fputc", "$ 66", "<void>", usage + brokenPipe, kRetError},
+         {"binio-fputc", "$ (1 2)", "<void>", usage + brokenPipe, kRetError}},
+        h);
+    EXPECT_EQ(orbErrno(), "1032");
+    close(h);
+}
+
 // The runtime's reason for a failed open is not reported: code 100, as for a missing file.
 TEST_P(Faults, AnOpenThatFailsIsCode100) {
     writeFile("in", "abc");
-    sys::override("open", reinterpret_cast<void*>(openTooMany));
+    ASSERT_TRUE(sys::fail("open", 1, EMFILE, sys::fromThenOn));
     orbtest::Reply r = call("binio-fopen", lispPath("in"));
     EXPECT_EQ(r.answer, kRetError);
     EXPECT_EQ(r.screen, "(binio-fopen filename [mode])\n** Failure:  couldn't open file\n");

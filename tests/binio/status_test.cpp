@@ -158,15 +158,6 @@ TEST_F(Status, HandlerStatuses) {
     }
 }
 
-ssize_t writeNoSpace(int, const void*, std::size_t) {
-    errno = ENOSPC;
-    return -1;
-}
-ssize_t readIoError(int, void*, std::size_t) {
-    errno = EIO;
-    return -1;
-}
-
 // A failed write or read ends every handler with RSERR, also the readers that end a bad
 // handle normally.
 TEST_F(Status, FailedWriteOrReadEndsWithRserr) {
@@ -183,8 +174,8 @@ TEST_F(Status, FailedWriteOrReadEndsWithRserr) {
         {binio_peek_char, "peek-char", "nil $", RSERR},
     };
     int h = open("data", "abc", "r+");
-    sys::override("write", reinterpret_cast<void*>(writeNoSpace));
-    sys::override("read", reinterpret_cast<void*>(readIoError));
+    ASSERT_TRUE(sys::fail("write", 1, ENOSPC, sys::fromThenOn));
+    ASSERT_TRUE(sys::fail("read", 1, EIO, sys::fromThenOn));
     for (const StatusCase& c : cases) {
         std::string args = c.args;
         args.replace(args.find('$'), 1, std::to_string(h));
@@ -200,33 +191,6 @@ TEST_F(Status, FailedWriteOrReadEndsWithRserr) {
 // A signal interrupts a read, a write or an open now and then: the call is made again and
 // nothing is lost. When the user's break is what interrupted it (a terminal or a FIFO that
 // waits), the call gives way: RTCAN, no report, *ORB-ERRNO* as it was.
-int interruptions = 0; // calls still to interrupt
-template <class Fn> Fn* systemCall(const char* name) {
-    return reinterpret_cast<Fn*>(sys::original(name));
-}
-ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
-    if (interruptions > 0 && --interruptions >= 0) {
-        errno = EINTR;
-        return -1;
-    }
-    return systemCall<decltype(::read)>("read")(fd, buffer, count);
-}
-ssize_t writeInterrupted(int fd, const void* buffer, std::size_t count) {
-    if (interruptions > 0 && --interruptions >= 0) {
-        errno = EINTR;
-        return -1;
-    }
-    return systemCall<decltype(::write)>("write")(fd, buffer, count);
-}
-int openInterrupted(const char* path, int flags, mode_t mode) {
-    if (interruptions > 0 && --interruptions >= 0) {
-        errno = EINTR;
-        return -1;
-    }
-    return reinterpret_cast<int (*)(const char*, int, mode_t)>(sys::original("open"))(path, flags,
-                                                                                      mode);
-}
-
 TEST_F(Status, InterruptedCallsContinueUnlessTheUserBroke) {
     struct Case {
         int (*handler)();
@@ -247,9 +211,6 @@ TEST_F(Status, InterruptedCallsContinueUnlessTheUserBroke) {
         {binio_fopen, "fopen", "\"@\" \"r\"", false, RSRSLT, "*"},
         {binio_fopen, "fopen", "\"@\" \"r\"", true, RTCAN},
     };
-    sys::override("read", reinterpret_cast<void*>(readInterrupted));
-    sys::override("write", reinterpret_cast<void*>(writeInterrupted));
-    sys::override("open", reinterpret_cast<void*>(openInterrupted));
     for (const Case& c : cases) {
         int h = open("data", "abc", "r+");
         std::string args = c.args;
@@ -261,10 +222,11 @@ TEST_F(Status, InterruptedCallsContinueUnlessTheUserBroke) {
                      (c.userBreak ? " after a break" : ""));
         lisp::setSymbolValue("*ORB-ERRNO*", nullptr);
         lisphost::setBreak(c.userBreak);
-        interruptions = 2;
+        for (const char* call : {"read", "write", "open"})
+            ASSERT_TRUE(sys::fail(call, 1, EINTR, 2));
         Outcome o = run(c.handler, args);
         lisphost::setBreak(false);
-        interruptions = 0;
+        sys::restoreAll();
         EXPECT_EQ(o.status, c.status) << o.screen;
         if (c.value != "*") {
             EXPECT_EQ(o.value, c.value);
@@ -284,7 +246,7 @@ TEST_F(Status, InterruptedCallsContinueUnlessTheUserBroke) {
 int writesBeforeBreak = 0;
 ssize_t writeThenBreak(int fd, const void* buffer, std::size_t count) {
     if (--writesBeforeBreak == 0) lisphost::setBreak(true);
-    return systemCall<decltype(::write)>("write")(fd, buffer, count);
+    return reinterpret_cast<decltype(::write)*>(sys::original("write"))(fd, buffer, count);
 }
 
 TEST_F(Status, BreakEndsALongListWrite) {

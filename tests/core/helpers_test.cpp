@@ -3,21 +3,53 @@
 // one function whose body each test chooses.
 #include "args/args.h"
 #include "core/core.h"
+#include "core/symbols.h"
 #include "lisphost/apps/host.h"
 #include "lisphost/apps/layout.h"
 #include "lisphost/lang/printer.h"
 #include "lisphost/lang/reader.h"
+#include "tests/support/accounting.h"
 #include "tests/support/probe.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+// ---- A host out of records -------------------------------------------------------------------
+
+// The module code compiled into this test takes its records from this acutNewRb, which passes
+// each call to the host's but the one a test chooses: that one answers null, as a host out of
+// memory does.
+namespace {
+int newRbCalls = 0;
+int failingNewRb = 0; // the call that fails, counted from the fault's start; 0 for none
+} // namespace
+
+extern "C" struct resbuf* acutNewRb(int type) {
+    using NewRb = struct resbuf* (*)(int);
+    static const auto host = reinterpret_cast<NewRb>(dlsym(RTLD_NEXT, "acutNewRb"));
+    if (failingNewRb && ++newRbCalls == failingNewRb) return nullptr;
+    return host(type);
+}
+
 namespace {
 
-using orbel::orbel_ads_directory;
-using orbel::orbel_ads_path;
+// While it lives, the nth call of acutNewRb from its start fails.
+class NoRecordAt {
+  public:
+    explicit NoRecordAt(int n) {
+        newRbCalls = 0;
+        failingNewRb = n;
+    }
+    ~NoRecordAt() { failingNewRb = 0; }
+    NoRecordAt(const NoRecordAt&) = delete;
+    NoRecordAt& operator=(const NoRecordAt&) = delete;
+};
+
+using core::orbel_ads_directory;
+using core::orbel_ads_path;
 
 struct Probe : orbtest::ProbeTest {
     // Runs body as the probe's handler with arguments read from text; answers the screen.
@@ -227,6 +259,19 @@ TEST_F(Probe, ArgFailPrintsUsageNumberAndMessage) {
     }
 }
 
+// Without a record for the new code, *ORB-ERRNO* is cleared rather than left naming the error
+// before.
+TEST_F(Probe, ArgFailWithoutARecordLeavesNoOlderCode) {
+    lisp::setSymbolValue("*ORB-ERRNO*", lisp::makeInt(5));
+    std::string screen = run("", [] {
+        argBegin("(x)");
+        NoRecordAt fault(1);
+        argFail(ERR_NO_STRING);
+    });
+    EXPECT_EQ(screen, "(x) bad 1-th argument type:  no string\n");
+    EXPECT_EQ(errnoText(), "nil");
+}
+
 TEST_F(Probe, LongUsageTextIsCutToTheBuffer) {
     static const std::string usage(200, 'u'); // usage texts live as long as the library
     std::string screen = run("", [&] {
@@ -400,6 +445,37 @@ TEST(Lists, AdjoinMakesAListOfAnAtomOrOfNothing) {
     struct resbuf* kept = strList({"A"});
     EXPECT_EQ(listAdjoin(kept, nullptr), kept);
     acutRelRb(kept);
+}
+
+// Without a record for either end of the new list, the list stays as it was, the item
+// unlinked and its caller's, and the other end goes back to the host.
+TEST(Lists, AdjoinWithoutARecordLeavesTheListAlone) {
+    for (int failing : {1, 2}) {
+        orbtest::AccountingGuard accounting;
+        {
+            struct resbuf* item = str("B");
+            struct resbuf* none;
+            {
+                NoRecordAt fault(failing);
+                none = listAdjoin(nullptr, item);
+            }
+            EXPECT_EQ(none, nullptr) << failing;
+            EXPECT_EQ(item->rbnext, nullptr) << failing;
+
+            struct resbuf* atom = str("A");
+            struct resbuf* same;
+            {
+                NoRecordAt fault(failing);
+                same = listAdjoin(atom, item);
+            }
+            EXPECT_EQ(same, atom) << failing;
+            EXPECT_EQ(chainText(atom), R"("A")") << failing;
+            EXPECT_EQ(item->rbnext, nullptr) << failing;
+            acutRelRb(atom);
+            acutRelRb(item);
+        }
+        accounting.check();
+    }
 }
 
 TEST(Lists, AdjoinCutsTheItemsTail) {

@@ -1,9 +1,11 @@
 // A deliverable as the host sees it: the functions it defines, the messages it answers,
 // the version symbols and *MODULES* it keeps, the names it imports and the version
 // information it carries.
+#include "host/ads.h"
 #include "host/codes.h"
 #include "lisphost/lang/screen.h"
 #include "tests/support/plugin.h"
+#include "tests/support/shell.h"
 
 #include <dlfcn.h>
 
@@ -180,6 +182,36 @@ TEST_P(Deliverable, SecondLoadKeepsOneEntryPerModule) {
     EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
 }
 
+// An application of the test's that defines one of the plug-in's names first.
+int rivalEntry(int message, void*) {
+    if (message == kLoadDwgMsg) acedDefun("binio-version", 0);
+    return kRetOK;
+}
+
+// The host refuses binio-version, code 35: the load fails there, the entries before it stay
+// defined until the drawing is unloaded, and no module is announced.
+TEST_P(Deliverable, ARefusedDefinitionFailsTheLoad) {
+    ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
+    lisphost::App* rival = lisphost::attachApp("RIVAL.ARX", rivalEntry, 15, nullptr);
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(send(app, kLoadDwgMsg), kRetError);
+    EXPECT_EQ(printedSymbol("*MODULES*"), "nil");
+    EXPECT_EQ(printedSymbol("*ORBEL-ADS-VERSION*"), "nil");
+    const lisphost::ExtFunc* before = functionOf("orblocal-ads-version");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->app, app);
+    EXPECT_EQ(functionOf("binio-version")->app, rival);
+    EXPECT_EQ(functionOf("binio-fopen"), nullptr);
+    {
+        lisp::ScreenCapture quiet;
+        lisphost::unloadApp(rival);
+    }
+    // Once the name is free again, a load defines everything.
+    ASSERT_EQ(send(app, kUnloadDwgMsg), kRetOK);
+    EXPECT_EQ(send(app, kLoadDwgMsg), kRetOK);
+    EXPECT_EQ(printedSymbol("*MODULES*"), allModules);
+}
+
 TEST_P(Deliverable, UnloadAppMessageAloneLeavesFunctionsDefined) {
     ASSERT_EQ(send(app, kUnloadAppMsg), kRetOK);
     EXPECT_EQ(call("binio-version").printed(), "2.26");
@@ -290,14 +322,41 @@ struct PrintErrnoCase {
     const char* args;
     const char* screen;
 };
+// Every code of the list, then the runtime's texts and codes without a message.
 const PrintErrnoCase printErrnoCases[] = {
     {"nil", "", ""},
     {"nil", "0", ""},
     {"nil", "1", " no integer\n"},
+    {"nil", "3", " no point: (real real [real])\n"},
+    {"nil", "4", " no line: ename | (pt1 pt2)\n"},
+    {"nil", "5", " no circle: ename | (point radius)\n"},
+    {"nil", "6", " no plane: ename | (pt1 pt2 pt3)\n"},
+    {"nil", "7", " no entity name\n"},
+    {"nil", "8", " no selection set\n"},
+    {"nil", "9", " no not-empty list\n"},
+    {"nil", "11", " no long integer\n"},
+    {"nil", "12", " no polyline: ename | (pt ...)\n"},
+    {"nil", "13", " no list of strings\n"},
+    {"nil", "14", " no list of integers\n"},
+    {"nil", "15", " no list of reals\n"},
+    {"nil", "16", " no list of points\n"},
+    {"nil", "17", " no list of entity names\n"},
+    {"nil", "18", " no list of long integers\n"},
+    {"nil", "19", " string too long\n"},
     {"nil", "20", " no list or \"list\"\n"},
+    {"nil", "21", " no boolean lisp value provided\n"},
+    {"nil", "22", " bad argument type\n"},
     {"nil", "2.9", " no real\n"},
     {"nil", "23", " function only defined for WIN32"},
+    {"nil", "24", " no number\n"},
+    {"nil", "25", " unknown string\n"},
+    {"nil", "26", " no random-state object\n"},
+    {"nil", "27", " maximum number of arguments exceeded\n"},
     {"nil", "101", " file was closed and reopened \n"},
+    {"nil", "102", " file was not open\n"},
+    {"nil", "103", " file was not open\n"},
+    {"nil", "104", " invalid filename\n"},
+    {"nil", "105", " bad argument type\n"},
     {"nil", "106", " maximum string size 2048 exceeded\n"},
     {"nil", "100", "** Failure:  couldn't open file\n"},
     {"nil", "1002", "No such file or directory"},
@@ -332,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(, Deliverable, orbtest::allReleases, orbtest::releaseNa
 // ---- The files themselves ------------------------------------------------------------------
 
 std::set<std::string> importedHostNames(int release) {
-    std::string command = "nm -D --undefined-only " + orbtest::deliverable(release);
+    std::string command =
+        "nm -D --undefined-only " + orbtest::shellQuoted(orbtest::deliverable(release));
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::set<std::string> names;
     char line[512];

@@ -178,6 +178,21 @@ TEST_P(FileQueries, DeleteRemovesOnlyWritableFiles) {
     EXPECT_TRUE(fs::is_directory(root / "sub"));
 }
 
+// A file that a BINIO handle holds open is not deleted, as on Windows, so what is written to
+// it later is not lost; closed, it can be.
+TEST_P(FileQueries, DeleteRefusesAFileHeldOpen) {
+    orbtest::Reply opened = call("binio-fopen", at("a.txt") + R"( "r+")");
+    ASSERT_TRUE(opened.ok() && lisp::is(opened.value, lisp::Kind::Int)) << opened.screen;
+    std::string h = opened.printed();
+    EXPECT_EQ(call("orb-file-delete", at("a.txt")).printed(), "nil");
+    EXPECT_TRUE(call("binio-fputc", h + " 65").ok());
+    EXPECT_TRUE(call("binio-fclose", h).ok());
+    ASSERT_TRUE(fs::exists(root / "a.txt"));
+    EXPECT_EQ(fs::file_size(root / "a.txt"), 100u);
+    EXPECT_EQ(call("orb-file-delete", at("a.txt")).printed(), "T");
+    EXPECT_FALSE(fs::exists(root / "a.txt"));
+}
+
 TEST_P(FileQueries, RunTimeCountsWallClockHundredths) {
     lisp::setSymbolValue("*ORB-ERRNO*", lisp::makeInt(7));
     orbtest::Reply before = call("orb-%get-internal-run-time", "\"ignored\" 5");

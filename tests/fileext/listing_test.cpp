@@ -110,37 +110,14 @@ TEST_P(Listing, PatternThatDoesNotFitAnswersNil) {
               "nil");
 }
 
-int readdirCalls = 0;
-struct dirent* readdirFailingThird(DIR* dir) {
-    if (++readdirCalls == 3) {
-        errno = EIO;
-        return nullptr;
-    }
-    return reinterpret_cast<struct dirent* (*)(DIR*)>(sys::original("readdir"))(dir);
-}
-
 // A directory that cannot be read to its end answers nil, not the part that was read.
 TEST_P(Listing, ListingThatFailsHalfWayAnswersNil) {
-    readdirCalls = 0;
-    sys::override("readdir", reinterpret_cast<void*>(readdirFailingThird));
+    ASSERT_TRUE(sys::fail("readdir", 3, EIO));
     EXPECT_EQ(call("orb-%directory-files", lispString(native("")) + " 1").printed(), "nil");
+    EXPECT_EQ(sys::counted("readdir"), 3);
     sys::restoreAll();
-    EXPECT_EQ(readdirCalls, 3);
     EXPECT_EQ(call("orb-%directory-files", lispString(native("")) + " 1").printed(),
               R"((".hidden" "a.txt" "b.dat" "noext" "ro.txt"))");
-}
-
-DIR* opendirTooMany(const char*) {
-    errno = EMFILE;
-    return nullptr;
-}
-int mkdirNoSpace(const char*, mode_t) {
-    errno = ENOSPC;
-    return -1;
-}
-int statIoError(const char*, struct stat*) {
-    errno = EIO;
-    return -1;
 }
 
 // A failure of the system answers nil, as a missing file does, and leaves nothing behind: no
@@ -148,20 +125,19 @@ int statIoError(const char*, struct stat*) {
 TEST_P(Listing, FailuresOfTheSystemAnswerNil) {
     struct Case {
         const char* call;
-        void* fake;
+        int error;
         const char* function;
         std::string args;
     };
     const Case cases[] = {
-        {"opendir", reinterpret_cast<void*>(opendirTooMany), "orb-%directory-files",
-         lispString(native(""))},
-        {"mkdir", reinterpret_cast<void*>(mkdirNoSpace), "orb-%mkdir", at("made")},
-        {"stat", reinterpret_cast<void*>(statIoError), "orb-%file-size", at("a.txt")},
-        {"stat", reinterpret_cast<void*>(statIoError), "orb-%file-directory-p", at("sub")},
+        {"opendir", EMFILE, "orb-%directory-files", lispString(native(""))},
+        {"mkdir", ENOSPC, "orb-%mkdir", at("made")},
+        {"stat", EIO, "orb-%file-size", at("a.txt")},
+        {"stat", EIO, "orb-%file-directory-p", at("sub")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " with " + c.call + " failing");
-        ASSERT_TRUE(sys::override(c.call, c.fake));
+        ASSERT_TRUE(sys::fail(c.call, 1, c.error, sys::fromThenOn));
         orbtest::Reply r = call(c.function, c.args);
         sys::restoreAll();
         EXPECT_TRUE(r.ok());

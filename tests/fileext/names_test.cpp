@@ -25,6 +25,7 @@ TEST_P(Names, TrailingDotsAndWildcards) {
         {"orb-%file-attrib", R"("{}/sub. ")", "16"},
         {"orb-%file-directory-p", R"("{}/sub.")", "T"},
         {"orb-%directory-files", R"("{}" "x??")", R"(("x" "x1" "x22"))"},
+        {"orb-%directory-files", R"("{}" "x??.a")", R"(("x.a"))"}, // `?` is none before a dot
         {"orb-%directory-files", R"("{}" "*.")",
          R"(("." ".." "noext" "sub" "x" "x1" "x22" "x333"))"},
         {"orb-%directory-files", R"("{}" "*.*." 1)",

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,7 +93,8 @@ TEST_P(IniFile, FileShapesReadThenWritten) {
         orbtest::Reply set = call("inifile-set", args({s.section, s.key, s.value, "shape.ini"}));
         EXPECT_EQ(set.printed(), "T");
         EXPECT_EQ(readFile(dir.win() / "shape.ini"), s.after);
-        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))), s.value);
+        EXPECT_EQ(text(call("inifile-get", args({s.section, s.key, "shape.ini"}))),
+                  s.readBack ? s.readBack : s.value);
     }
 }
 
@@ -104,7 +108,8 @@ struct ReadCase {
 
 TEST_P(IniFile, ReadAnswers) {
     writeFile(dir.win() / "r.ini", "; settings\r\n[first]\r\nlong=" + std::string(300, 'x') +
-                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n");
+                                       "\r\nempty=\r\n\r\n[second]\r\n  one = 1\r\ntwo=2\r\n"
+                                       "[hidden]\r\n;note=n\r\nshown=s\r\n");
     const ReadCase cases[] = {
         {"ValueOf300Characters", "first", "long", std::string(255, 'x')},
         {"EmptyValue", "first", "empty", "<void>"},
@@ -115,6 +120,8 @@ TEST_P(IniFile, ReadAnswers) {
         {"BothEmpty", "", "", "first"},
         {"EmptyEntryOfAMissingSection", "third", "", "<void>"},
         {"Value", "SECOND", "One", "1"},
+        {"EmptyEntryPassesOverAHiddenEntry", "hidden", "", "shown"},
+        {"HiddenEntryByItsWholeName", "hidden", ";note", "n"},
     };
     for (const ReadCase& c : cases) {
         orbtest::Reply r = call("inifile-get", args({c.section, c.entry, "r.ini"}));
@@ -168,14 +175,10 @@ TEST_P(IniFile, RefusedWriteAnswersNothing) {
 
 // ---- Failures of the system ----------------------------------------------------------------
 
-// The fakes' settings: which call fails, and how.
+// The calls a signal interrupts or the system cuts short; a plain failure is a counted fault.
 int sysCalls = 0;
 template <class F> F* systemCall(const char* name) {
     return reinterpret_cast<F*>(sys::original(name));
-}
-ssize_t writeNoSpace(int, const void*, std::size_t) {
-    errno = ENOSPC;
-    return -1;
 }
 ssize_t writeTwoBytes(int fd, const void* buffer, std::size_t count) {
     return systemCall<decltype(::write)>("write")(fd, buffer, count < 2 ? count : 2);
@@ -187,10 +190,6 @@ ssize_t writeInterrupted(int fd, const void* buffer, std::size_t count) {
     }
     return writeTwoBytes(fd, buffer, count);
 }
-ssize_t readIoError(int, void*, std::size_t) {
-    errno = EIO;
-    return -1;
-}
 ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
     if (++sysCalls % 2) {
         errno = EINTR;
@@ -198,20 +197,12 @@ ssize_t readInterrupted(int fd, void* buffer, std::size_t count) {
     }
     return systemCall<decltype(::read)>("read")(fd, buffer, count < 3 ? count : 3);
 }
-int openTooMany(const char*, int, mode_t) {
-    errno = EMFILE;
-    return -1;
-}
 int openInterrupted(const char* path, int flags, mode_t mode) {
     if (++sysCalls % 2) {
         errno = EINTR;
         return -1;
     }
     return systemCall<int(const char*, int, mode_t)>("open")(path, flags, mode);
-}
-int fsyncIoError(int) {
-    errno = EIO;
-    return -1;
 }
 
 // A failure of the system is no error: no result, no report, and the file as it was (the old
@@ -221,25 +212,27 @@ TEST_P(IniFile, FailuresOfTheSystemLoseNothing) {
     struct Case {
         const char* name;
         const char* call; // the one that fails
-        void* fake;
-        bool works; // the interruption is overcome
+        int error;        // it fails with this from its first call on, or
+        void* fake;       // does this
+        bool works;       // the interruption is overcome
     };
     const Case cases[] = {
-        {"no space", "write", reinterpret_cast<void*>(writeNoSpace), false},
-        {"short writes", "write", reinterpret_cast<void*>(writeTwoBytes), true},
-        {"interrupted writes", "write", reinterpret_cast<void*>(writeInterrupted), true},
-        {"I/O error reading", "read", reinterpret_cast<void*>(readIoError), false},
-        {"interrupted reads", "read", reinterpret_cast<void*>(readInterrupted), true},
-        {"no descriptor left", "open", reinterpret_cast<void*>(openTooMany), false},
-        {"interrupted opens", "open", reinterpret_cast<void*>(openInterrupted), true},
-        {"I/O error flushing", "fsync", reinterpret_cast<void*>(fsyncIoError), false},
+        {"no space", "write", ENOSPC, nullptr, false},
+        {"short writes", "write", 0, reinterpret_cast<void*>(writeTwoBytes), true},
+        {"interrupted writes", "write", 0, reinterpret_cast<void*>(writeInterrupted), true},
+        {"I/O error reading", "read", EIO, nullptr, false},
+        {"interrupted reads", "read", 0, reinterpret_cast<void*>(readInterrupted), true},
+        {"no descriptor left", "open", EMFILE, nullptr, false},
+        {"interrupted opens", "open", 0, reinterpret_cast<void*>(openInterrupted), true},
+        {"I/O error flushing", "fsync", EIO, nullptr, false},
     };
     const std::string before = "; kept\r\n[a]\r\nk=old\r\nother=1\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir.win() / "f.ini", before);
         sysCalls = 0;
-        ASSERT_TRUE(sys::override(c.call, c.fake));
+        ASSERT_TRUE(c.fake ? sys::override(c.call, c.fake)
+                           : sys::fail(c.call, 1, c.error, sys::fromThenOn));
         orbtest::Reply set = call("inifile-set", args({"a", "k", "new", "f.ini"}));
         orbtest::Reply get = call("inifile-get", args({"a", "other", "f.ini"}));
         sys::restoreAll();
@@ -257,6 +250,39 @@ TEST_P(IniFile, FailuresOfTheSystemLoseNothing) {
         EXPECT_EQ(files, 1u) << "a temporary file left behind";
     }
     EXPECT_EQ(orbtest::orbErrno(), "nil");
+}
+
+// A write that waits for another program's lock gives way to the user's break: RTCAN, no
+// report, *ORB-ERRNO* as it was and the file as it was.
+int pauseThenBreak(const struct timespec*, struct timespec*) {
+    lisphost::setBreak(true);
+    return 0;
+}
+// A wait in the kernel could never give way: the fake refuses it rather than hang the test.
+int flockWithoutEndlessWait(int fd, int operation) {
+    if ((operation & LOCK_EX) && !(operation & LOCK_NB)) return errno = EDEADLK, -1;
+    return systemCall<int(int, int)>("flock")(fd, operation);
+}
+
+TEST_P(IniFile, BreakEndsTheWaitForAnotherProgramsLock) {
+    const std::string before = "[a]\r\nk=v\r\n";
+    writeFile(dir.win() / "l.ini", before);
+    int held = ::open(dir.win().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    sys::override("flock", reinterpret_cast<void*>(flockWithoutEndlessWait));
+    sys::override("nanosleep", reinterpret_cast<void*>(pauseThenBreak));
+    orbtest::Reply r = call("inifile-set", args({"a", "k", "w", "l.ini"}));
+    sys::restoreAll();
+    lisphost::setBreak(false);
+    ::close(held);
+    EXPECT_EQ(r.status, RTCAN);
+    EXPECT_EQ(r.printed(), "<void>");
+    EXPECT_EQ(r.screen, "");
+    EXPECT_EQ(orbtest::orbErrno(), "nil");
+    EXPECT_EQ(readFile(dir.win() / "l.ini"), before);
+    // With the lock let go the same write is done.
+    EXPECT_EQ(call("inifile-set", args({"a", "k", "w", "l.ini"})).printed(), "T");
 }
 
 // ---- Arguments -----------------------------------------------------------------------------

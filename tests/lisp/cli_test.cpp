@@ -4,6 +4,7 @@
 #include "lisphost/apps/layout.h"
 #include "tests/lisp/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/shell.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -357,6 +359,52 @@ class Scratch : public ::testing::Test {
     const fs::path& dir_ = scratch_.root();
 };
 
+// Answers that public programs rely on, each as the reference gives it.
+TEST_F(Scratch, AnswersPublicProgramsExpect) {
+    fs::create_directories(dir_ / "sub.dir");
+    std::ofstream(dir_ / "sub.dir" / "file.lsp") << "(setq loaded \"yes\")\n";
+    fs::create_directories(dir_ / "src" / "core");
+    std::ofstream(dir_ / "src" / "core" / "core.lsp") << "\n";
+    struct Row {
+        const char* expr;
+        const char* echo;
+    } rows[] = {
+        {"(eq \"abc\" \"abc\")", "T"},
+        {"(eq 1.5 1.5)", "T"},
+        {"(eq \"abc\" \"abd\")", "nil"},
+        {"(vl-symbolp nil)", "nil"},
+        {"(vl-symbolp 'a)", "T"},
+        {"(list (setvar 'cmdecho 0) (getvar 'cmdecho))", "(0 0)"},
+        {"(null (close (open \"upper.txt\" \"W\")))", "T"},
+        {"(progn (setq f (open \"u.txt\" \"w\" \"utf8\")) (write-line (chr 233) f) (close f)"
+         " (setq f (open \"u.txt\" \"r\" \"utf8\")) (setq l (read-line f)) (close f) (ascii l))",
+         "233"},
+        {"(progn (setq f (open \"b.txt\" \"w\" \"utf8-bom\")) (write-char 128 f) (close f)"
+         " (setq f (open \"b.txt\" \"r\" \"UTF8\")) (setq c (read-char f)) (close f) c)",
+         "128"},
+        {"(wcmatch (chr 178) \"#\")", "T"},
+        {"(wcmatch (chr 233) \"@\")", "T"},
+        {"(wcmatch (chr 215) \"@\")", "nil"},
+        {"(progn (load (strcat (getvar \"DWGPREFIX\") \"sub.dir\\\\file\")) loaded)", "\"yes\""},
+        {"(vl-catch-all-error-message (vl-catch-all-apply 'nosuchfn nil))",
+         "\"no function definition: NOSUCHFN\""},
+    };
+    for (const Row& row : rows) {
+        lisptest::Run r = lisphost({"--no-app", "-e", row.expr}, "", dir_.string());
+        EXPECT_EQ(r.out, std::string(row.echo) + "\n") << row.expr;
+        EXPECT_EQ(r.status, 0) << row.expr;
+    }
+    // UTF-8 on disk, with the mark in front for utf8-bom; CR LF as every text file.
+    EXPECT_EQ(slurp(dir_ / "u.txt"), "\xC3\xA9\r\n");
+    EXPECT_EQ(slurp(dir_ / "b.txt"), "\xEF\xBB\xBF\xE2\x82\xAC");
+    // A relative name with backslashes, from a current directory that no drive holds.
+    scratch_.setSetting("ORBEL_DRIVES", "C=" + (dir_ / "elsewhere").string());
+    lisptest::Run r =
+        lisphost({"--no-app", "-e", "(vl-filename-base (findfile \"src\\\\core\\\\core.lsp\"))"},
+                 "", dir_.string());
+    EXPECT_EQ(r.out, "\"core\"\n");
+}
+
 // The example runs unchanged: settings read with open and read-line, plan files listed by
 // FILEEXT and read by BINIO, a report written with write-line beside the drawing.
 TEST_F(Scratch, PlanReportExample) {
@@ -613,12 +661,55 @@ TEST(ProgramOptions, Diagnostics) {
     EXPECT_EQ(help.out.rfind("Usage: lisphost", 0), 0u);
 }
 
-TEST(Tour, RunsToItsEnd) {
-    lisptest::Run r = lisphost({LISP_EXAMPLES_DIR "/tour.lsp"});
+// Standard error without valgrind's notes ("==PID== ..."): in the suite's valgrind run, the
+// registry store that stays open at exit is noted as possibly lost, which is no error there.
+std::string withoutValgrindNotes(const std::string& err) {
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("==", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+// The tour visits every module and ends cleanly; what it wrote (a directory under the
+// temporary one, a registry key) is gone again. Here the temporary directory and the user's
+// data directory are the test's own.
+TEST_F(Scratch, TourVisitsEveryModuleAndCleansUp) {
+    fs::create_directories(dir_ / "tmp");
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+        scratch_.setEnv(name, (dir_ / "tmp").string());
+    scratch_.setEnv("XDG_DATA_HOME", (dir_ / "data").string());
+    lisptest::Run r = lisphost({"--strict", LISP_EXAMPLES_DIR "/tour.lsp"}, "", dir_.string());
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(withoutValgrindNotes(r.err), "");
     EXPECT_EQ(r.out.find("; error"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nEnd of the tour.\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    const std::string lines[] = {
+        "*MODULES*: " + modules,
+        "its directory: \"",
+        "(orb-print-errno 10) prints: no string",
+        "three bytes: (79 82 66)",
+        "files in it: (\".\" \"..\" \"plan.bin\")",
+        "read back: \"A3\"",
+        "read back: (\"hello\" 2)",
+        "decimal separator: \"",
+        "an integer from 0 to 6: ",
+        "volume: 6.0",
+        "its directory gone: T",
+        "\nEnd of the tour.\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    // Nothing of the key is left; on Linux the store was fresh, so the Software key the tour
+    // made is gone as well (Windows has a registry of its own).
+    std::vector<std::string> check = {
+        "-e", "(null (registry-read \"HKCU\\\\Software\\\\Orbel Tour\" \"Greeting\"))"};
+    std::string expected = "T\n";
+#ifndef _WIN32
+    check.insert(check.end(), {"-e", "(registry-descendents \"HKCU\\\\\")"});
+    expected += "nil\n";
+#endif
+    EXPECT_EQ(lisphost(check, "", dir_.string()).out, expected);
 }
 
 // ---- A terminal session under tmux -------------------------------------------------------
@@ -642,15 +733,19 @@ class Terminal : public ::testing::Test {
         socket_ = "lisptest-" + std::to_string(getpid());
         // The pane outlives the program, to show how it ended; the shell leaves Ctrl-C to it.
         std::ofstream(data_ / "run.sh")
-            << "trap '' INT\nenv XDG_DATA_HOME=" << data_.string() << " TERM=xterm "
-            << lisptest::program() << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
-        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 'sh " + (data_ / "run.sh").string() + "'"),
-                  0);
+            << shellSetUp()
+            << "trap '' INT\nenv XDG_DATA_HOME=" << orbtest::shellQuoted(data_.string())
+            << " TERM=xterm " << orbtest::shellQuoted(lisptest::program())
+            << " --no-app\necho \"[exited $?]\"\nsleep 60\n";
+        std::string run = "sh " + orbtest::shellQuoted((data_ / "run.sh").string());
+        ASSERT_EQ(tmux("new-session -d -s t -x 100 -y 30 " + orbtest::shellQuoted(run)), 0);
     }
     void TearDown() override {
         if (socket_.empty()) return;
         tmux("kill-server");
     }
+    // Lines the pane's shell runs before it starts the program.
+    virtual std::string shellSetUp() const { return ""; }
     int tmux(const std::string& args) {
         return std::system(
             ("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str());
@@ -811,6 +906,41 @@ TEST_F(Terminal, GetstringReadsTheTerminal) {
     ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Name:", 0) == 0; })) << screen();
     tmux("send-keys -t t 'Ada L' BSpace BSpace ' Lovelace' Enter");
     EXPECT_TRUE(waitForLine("\"<Ada Lovelace>\"")) << screen();
+}
+
+// The history file 24 bytes short of a file size limit of one block (512 bytes, the unit of
+// the shell's ulimit -f), with SIGXFSZ ignored: a write past the limit stops part-way, as on
+// a disk that fills up.
+class FullHistory : public Terminal {
+  protected:
+    void SetUp() override {
+        fs::create_directories(data_ / "lisphost");
+        std::ofstream(data_ / "lisphost" / "history", std::ios::binary) << kept;
+        ASSERT_EQ(fs::file_size(data_ / "lisphost" / "history"), 512u - 24u);
+        Terminal::SetUp();
+    }
+    std::string shellSetUp() const override { return "trap '' XFSZ\nulimit -f 1\n"; }
+    const std::string kept = "#1\n(setq kept \"" + std::string(470, 'k') + "\")\n";
+};
+
+// An entry longer than the room left is left out whole; a shorter one after it still fits.
+// Neither leaves a torn line that the next entry, or the next session's, would be glued onto.
+TEST_F(FullHistory, AnEntryIsWrittenWholeOrNotAtAll) {
+    ASSERT_TRUE(waitFor([](const std::string& l) { return l.rfind("Command:", 0) == 0; }))
+        << screen();
+    const std::string torn(30, 't');
+    tmux("send-keys -t t '(setq torn \"" + torn + "\")' Enter");
+    ASSERT_TRUE(waitForLine("\"" + torn + "\"")) << screen();
+    tmux("send-keys -t t '(+ 1 2)' Enter");
+    ASSERT_TRUE(waitForLine("3")) << screen();
+    tmux("send-keys -t t C-d");
+    ASSERT_TRUE(waitForLine("[exited 0]")) << screen();
+    std::ifstream history(data_ / "lisphost" / "history", std::ios::binary);
+    std::stringstream text;
+    text << history.rdbuf();
+    ASSERT_EQ(text.str().substr(0, kept.size()), kept);
+    std::string added = text.str().substr(kept.size());
+    EXPECT_TRUE(std::regex_match(added, std::regex("#[0-9]+\n\\(\\+ 1 2\\)\n"))) << added;
 }
 
 } // namespace

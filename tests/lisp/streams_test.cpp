@@ -2,6 +2,7 @@
 // text screen to a full disk, interrupted by Ctrl-C in a read or an open that waits, and
 // loading a file with no descriptor left.
 #include "tests/lisp/run.h"
+#include "tests/support/shell.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,13 +34,7 @@ std::string slurp(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Single-quoted for the shell.
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using orbtest::shellQuoted;
 
 class Streams : public ::testing::Test {
   protected:
@@ -54,14 +49,14 @@ class Streams : public ::testing::Test {
     // may close a stream) before its own of what is left open.
     Shell run(const std::vector<std::string>& args, const std::string& redirections,
               const std::string& prefix = "") {
-        std::string command =
-            "cd " + quoted(dir.string()) + " && " + prefix + "exec " + quoted(lisptest::program());
+        std::string command = "cd " + shellQuoted(dir.string()) + " && " + prefix + "exec " +
+                              shellQuoted(lisptest::program());
         for (const auto& a : args)
-            command += " " + quoted(a);
+            command += " " + shellQuoted(a);
         command += " " + redirections;
         Shell r;
-        int status = std::system(("{ " + command + "; } >" + quoted((dir / ".out").string()) +
-                                  " 2>" + quoted((dir / ".err").string()))
+        int status = std::system(("{ " + command + "; } >" + shellQuoted((dir / ".out").string()) +
+                                  " 2>" + shellQuoted((dir / ".err").string()))
                                      .c_str());
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = slurp(dir / ".out");

@@ -20,7 +20,7 @@
 namespace localetest {
 namespace {
 
-using namespace orblocal;
+using namespace locale;
 namespace fs = std::filesystem;
 
 // The machine's locale files, served from the test's own directory.

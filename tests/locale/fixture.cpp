@@ -33,7 +33,7 @@ Outcome LocaleTest::run(int (*handler)(), const std::string& args) {
 }
 
 Outcome LocaleTest::info(const std::string& name) {
-    return run(orblocal::orb_get_locale_info, lisp::prin1(lisp::makeStr(name)));
+    return run(locale::orb_get_locale_info, lisp::prin1(lisp::makeStr(name)));
 }
 
 std::string orbErrno() {

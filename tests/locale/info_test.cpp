@@ -13,7 +13,7 @@
 namespace localetest {
 namespace {
 
-using orblocal::orb_get_locale_info;
+using locale::orb_get_locale_info;
 
 struct Item {
     const char* name;

@@ -132,6 +132,33 @@ TEST_F(CrtFiles, RemoveDeletesFilesOnly) {
     EXPECT_TRUE(fs::exists(dir.native("noext")));
 }
 
+// The Windows runtime opens without delete sharing: a file open through it is not deleted,
+// under any of its names, until its last descriptor is closed. A link to it is a file of its
+// own, and goes.
+TEST_F(CrtFiles, RemoveRefusesAFileOpenThroughTheRuntime) {
+    fs::create_hard_link(dir.native("plain.txt"), dir.native("second-name.txt"));
+    fs::create_symlink("plain.txt", dir.native("link.txt"));
+    int first = _open("plain.txt", _O_BINARY | _O_RDWR);
+    int second = _open("sub\\..\\plain.txt", _O_BINARY | _O_RDONLY);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    for (const char* name : {"plain.txt", "second-name.txt"}) {
+        _set_errno(0);
+        EXPECT_EQ(crt::remove(name), -1) << name;
+        EXPECT_EQ(lastErrno(), errnum::acces) << name;
+    }
+    EXPECT_EQ(crt::remove("link.txt"), 0);
+    EXPECT_EQ(crt::remove("noext"), 0); // another file
+    ASSERT_EQ(_close(first), 0);
+    EXPECT_EQ(crt::remove("plain.txt"), -1); // still open once
+    EXPECT_EQ(_write(second, "x", 1), -1);   // open for reading only
+    ASSERT_EQ(_close(second), 0);
+    EXPECT_EQ(crt::remove("plain.txt"), 0);
+    EXPECT_EQ(crt::remove("second-name.txt"), 0);
+    EXPECT_FALSE(fs::exists(dir.native("plain.txt")));
+    EXPECT_FALSE(fs::exists(dir.native("second-name.txt")));
+}
+
 TEST_F(CrtFiles, MakeAndRemoveDirectories) {
     struct Case {
         int (*call)(const char*);

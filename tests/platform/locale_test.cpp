@@ -211,15 +211,10 @@ TEST_F(Locale, TheProcesssLocaleIsUntouched) {
     EXPECT_STREQ(text, "1.25");
 }
 
-locale_t refuseLocale(int, const char*, locale_t) {
-    errno = ENOMEM;
-    return static_cast<locale_t>(0);
-}
-
 // When Linux gives no locale object, the name is refused and the locale in force stays.
 TEST_F(Locale, NoLocaleObjectRefusesTheName) {
     ASSERT_STREQ(crt::setlocale(crt::_LC_ALL, "C"), "C");
-    sys::override("newlocale", reinterpret_cast<void*>(refuseLocale));
+    ASSERT_TRUE(sys::fail("newlocale", 1, ENOMEM, sys::fromThenOn));
     use("de_DE.utf8"); // a spelling no other test has made an object for
     EXPECT_EQ(crt::setlocale(crt::_LC_ALL, ""), nullptr);
     EXPECT_STREQ(crt::setlocale(crt::_LC_ALL, nullptr), "C");

@@ -31,9 +31,7 @@ int runtimeErrno() {
     return value;
 }
 
-// What the fakes below share: counts of calls, the call that fails, a fixed time.
-int readdirCalls = 0, closedirCalls = 0;
-int failingCall = 0;
+// What the fakes below share: a fixed time.
 struct timespec monotonicNow, realNow;
 
 ssize_t writeNoSpace(int, const void*, std::size_t) {
@@ -44,33 +42,6 @@ ssize_t writeNoSpace(int, const void*, std::size_t) {
 ssize_t writeTwoBytes(int fd, const void* buffer, std::size_t count) {
     return systemCall<decltype(::write)>("write")(fd, buffer, count < 2 ? count : 2);
 }
-ssize_t readIoError(int, void*, std::size_t) {
-    errno = EIO;
-    return -1;
-}
-int openTooMany(const char*, int, mode_t) {
-    errno = EMFILE;
-    return -1;
-}
-void* mallocNone(std::size_t) {
-    return nullptr;
-}
-char* getcwdGone(char*, std::size_t) {
-    errno = ENOENT;
-    return nullptr;
-}
-// Fails the failingCall-th reading of a directory with EIO.
-struct dirent* readdirFailing(DIR* dir) {
-    if (++readdirCalls == failingCall) {
-        errno = EIO;
-        return nullptr;
-    }
-    return systemCall<struct dirent*(DIR*)>("readdir")(dir);
-}
-int closedirCounted(DIR* dir) {
-    ++closedirCalls;
-    return systemCall<int(DIR*)>("closedir")(dir);
-}
 int clockFixed(clockid_t clock, struct timespec* ts) {
     *ts = clock == CLOCK_MONOTONIC ? monotonicNow : realNow;
     return 0;
@@ -78,7 +49,6 @@ int clockFixed(clockid_t clock, struct timespec* ts) {
 
 class Seam : public ::testing::Test {
   protected:
-    void SetUp() override { readdirCalls = closedirCalls = failingCall = 0; }
     void TearDown() override { sys::restoreAll(); }
 
     // A runtime descriptor on a new file of the scratch directory.
@@ -109,11 +79,91 @@ TEST_F(Seam, ACallReplacedByNameAndPutBack) {
     EXPECT_EQ(dir.read("f.bin"), "abcde");
 }
 
+// A counted fault fails the calls it names, in a row of six one-byte writes, and lets the
+// others through: "x" for a call that fails, "." for one that writes.
+TEST_F(Seam, ACountedFaultFailsTheCallsItNames) {
+    struct Case {
+        int nth, times;
+        const char* calls;
+    } const cases[] = {
+        {1, 1, "x....."}, {3, 1, "..x..."}, {2, 2, ".xx..."}, {4, sys::fromThenOn, "...xxx"},
+        {7, 1, "......"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        int fd = create("row.bin");
+        ASSERT_TRUE(sys::fail("write", c.nth, ENOSPC, c.times));
+        std::string seen, written;
+        for (char byte : std::string("abcdef")) {
+            crt::_set_errno(0);
+            if (crt::_write(fd, &byte, 1) == 1) {
+                seen += '.';
+                written += byte;
+            } else {
+                seen += 'x';
+                EXPECT_EQ(runtimeErrno(), crt::errnum::nospc);
+            }
+        }
+        EXPECT_EQ(seen, c.calls);
+        EXPECT_EQ(sys::counted("write"), 6);
+        sys::restoreAll();
+        EXPECT_EQ(sys::counted("write"), 0);
+        crt::_close(fd);
+        EXPECT_EQ(dir.read("row.bin"), written);
+        crt::remove("row.bin");
+    }
+}
+
+// A fault lies over whatever the call is, a replacement set before it or after it; arming it
+// again counts afresh, and putting the one call back disarms it and drops the replacement.
+TEST_F(Seam, AFaultOverAReplacement) {
+    int fd = create("layered.bin");
+    replace("write", writeTwoBytes);
+    ASSERT_TRUE(sys::fail("write", 2, EIO));
+    EXPECT_EQ(crt::_write(fd, "abcd", 4), 2);
+    EXPECT_EQ(crt::_write(fd, "cd", 2), -1);
+    EXPECT_EQ(runtimeErrno(), crt::errnum::io);
+    EXPECT_EQ(crt::_write(fd, "cd", 2), 2);
+    sys::restoreAll();
+
+    ASSERT_TRUE(sys::fail("write", 2, EIO));
+    replace("write", writeTwoBytes); // beneath the fault, which stays armed
+    EXPECT_EQ(crt::_write(fd, "efgh", 4), 2);
+    EXPECT_EQ(crt::_write(fd, "gh", 2), -1);
+    EXPECT_EQ(sys::counted("write"), 2);
+    ASSERT_TRUE(sys::fail("write", 1, ENOSPC));
+    EXPECT_EQ(sys::counted("write"), 0);
+    EXPECT_EQ(crt::_write(fd, "gh", 2), -1);
+    EXPECT_EQ(runtimeErrno(), crt::errnum::nospc);
+
+    ASSERT_TRUE(sys::override("write", nullptr));
+    EXPECT_EQ(sys::counted("write"), 0);
+    EXPECT_EQ(crt::_write(fd, "ghij", 4), 4);
+    crt::_close(fd);
+    EXPECT_EQ(dir.read("layered.bin"), "abcdefghij");
+}
+
+TEST_F(Seam, CallsWithoutAFailureAreRefused) {
+    EXPECT_FALSE(sys::fail("no-such-call", 1, EIO));
+    EXPECT_FALSE(sys::fail("free", 1, EIO));
+    EXPECT_FALSE(sys::fail("freelocale", 1, EIO));
+    EXPECT_FALSE(sys::fail("nl_langinfo_l", 1, EIO));
+    EXPECT_FALSE(sys::fail("write", 0, EIO));
+    EXPECT_FALSE(sys::fail("write", 1, EIO, 0));
+    EXPECT_FALSE(sys::count("no-such-call"));
+    // Counting is no failure: free may be counted.
+    ASSERT_TRUE(sys::count("free"));
+    crt::free(crt::_fullpath(nullptr, "x", 0));
+    EXPECT_EQ(sys::counted("free"), 1);
+    EXPECT_EQ(sys::counted("malloc"), 0); // never armed
+}
+
 // A failure of the system as the runtime's error number, and what the runtime keeps of it.
 TEST_F(Seam, FailuresInTheRuntimesNumbering) {
     struct Case {
         const char* label;
-        std::function<void()> fault;
+        const char* call;
+        int linuxError;
         std::function<bool()> failsAsExpected; // the call under the fault
         int error;
     };
@@ -122,19 +172,19 @@ TEST_F(Seam, FailuresInTheRuntimesNumbering) {
     ASSERT_EQ(crt::_write(fd, "xyz", 3), 3);
     crt::_lseek(fd, 0, crt::_SEEK_SET);
     const Case cases[] = {
-        {"write: no space", [] { replace("write", writeNoSpace); },
-         [&] { return crt::_write(fd, "abc", 3) == -1; }, crt::errnum::nospc},
-        {"read: I/O error", [] { replace("read", readIoError); },
-         [&] { return crt::_read(fd, &byte, 1) == -1; }, crt::errnum::io},
-        {"open: too many files", [] { replace("open", openTooMany); },
+        {"write: no space", "write", ENOSPC, [&] { return crt::_write(fd, "abc", 3) == -1; },
+         crt::errnum::nospc},
+        {"read: I/O error", "read", EIO, [&] { return crt::_read(fd, &byte, 1) == -1; },
+         crt::errnum::io},
+        {"open: too many files", "open", EMFILE,
          [] { return crt::_open("other.bin", crt::_O_RDONLY) == -1; }, crt::errnum::mfile},
-        {"_fullpath: no memory", [] { replace("malloc", mallocNone); },
+        {"_fullpath: no memory", "malloc", ENOMEM,
          [] { return crt::_fullpath(nullptr, "x", 0) == nullptr; }, crt::errnum::nomem},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         crt::_set_errno(0);
-        c.fault();
+        ASSERT_TRUE(sys::fail(c.call, 1, c.linuxError, sys::fromThenOn));
         EXPECT_TRUE(c.failsAsExpected());
         EXPECT_EQ(runtimeErrno(), c.error);
         sys::restoreAll();
@@ -173,23 +223,22 @@ TEST_F(Seam, AListingThatFailsHalfWay) {
         while (win32::FindNextFileA(search, &data));
         return win32::FindClose(search) == win32::TRUE;
     };
-    replace("readdir", readdirFailing);
-    replace("closedir", closedirCounted);
-    failingCall = 4; // after ".", ".." and one name, in whatever order the system reads
+    // After ".", ".." and one name, in whatever order the system reads.
+    ASSERT_TRUE(sys::fail("readdir", 4, EIO));
+    ASSERT_TRUE(sys::count("closedir"));
     std::vector<std::string> names;
     EXPECT_FALSE(listing(&names));
     EXPECT_EQ(win32::GetLastError(), win32::ERROR_GEN_FAILURE);
-    EXPECT_EQ(readdirCalls, 4);
-    EXPECT_EQ(closedirCalls, 1);
+    EXPECT_EQ(sys::counted("readdir"), 4);
+    EXPECT_EQ(sys::counted("closedir"), 1);
 
-    failingCall = 0;
     EXPECT_TRUE(listing(&names));
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a", "b", "c", "d", "e"}));
-    EXPECT_EQ(closedirCalls, 2);
+    EXPECT_EQ(sys::counted("closedir"), 2);
 }
 
 TEST_F(Seam, GoneCurrentDirectory) {
-    replace("getcwd", getcwdGone);
+    ASSERT_TRUE(sys::fail("getcwd", 1, ENOENT, sys::fromThenOn));
     char buffer[64];
     EXPECT_EQ(win32::GetCurrentDirectoryA(sizeof buffer, buffer), 0u);
     EXPECT_EQ(win32::GetLastError(), win32::ERROR_PATH_NOT_FOUND);

@@ -1,5 +1,6 @@
 // The profile stand-in: reading and writing INI files as Windows does, the buffer protocol of
 // the answers, where a file name lies, and writes that replace the file whole under a lock.
+#include "platform/interrupt.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
@@ -10,13 +11,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,7 +82,7 @@ TEST_P(Shapes, ReadThenWritten) {
             << "[" << r.section << "] " << r.key;
     ASSERT_EQ(WritePrivateProfileStringA(s.section, s.key, s.value, "shape.ini"), TRUE);
     EXPECT_EQ(dir.read("win/shape.ini"), s.after);
-    EXPECT_EQ(value(s.section, s.key, "shape.ini"), s.value);
+    EXPECT_EQ(value(s.section, s.key, "shape.ini"), s.readBack ? s.readBack : s.value);
     EXPECT_EQ(namesIn("win"), (std::set<std::string>{"shape.ini"}));
 }
 
@@ -103,8 +107,8 @@ void PrintTo(const BufferCase& c, std::ostream* os) {
 
 class Buffers : public Profile, public ::testing::WithParamInterface<BufferCase> {};
 
-const std::string listed = "[alpha]\r\none=1\r\ntwo=2\r\n=nameless\r\n[]\r\n[beta]\r\n"
-                           "[ALPHA]\r\nthree=3\r\n[gamma]\r\nlong=" +
+const std::string listed = "[alpha]\r\none=1\r\n;Hidden=yes\r\ntwo=2\r\n=nameless\r\n[]\r\n"
+                           "[beta]\r\n[broken\r\nfour=4\r\n[ALPHA]\r\nthree=3\r\n[gamma]\r\nlong=" +
                            std::string(300, 'x') + "\r\n";
 
 TEST_P(Buffers, CountAndBytes) {
@@ -123,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"SectionNames", nullptr, "x", 64, "", 17, "alpha\0beta\0gamma\0\0#"s},
         {"KeyNamesOfTheFirstSection", "Alpha", nullptr, 64, "", 8, "one\0two\0\0#"s},
         {"KeyNamesOfAMissingSection", "delta", nullptr, 64, "", 0, "\0\0"s},
+        {"KeyNamesAfterAHeaderWithoutBracket", "beta", nullptr, 64, "", 5, "four\0\0#"s},
+        {"NoSectionOfAHeaderWithoutBracket", "broken", nullptr, 64, "", 0, "\0\0"s},
+        {"KeyOfAHeaderWithoutBracket", "broken", "four", 64, "", 0, "\0#"s},
+        {"HiddenKeyByItsWholeName", "ALPHA", ";hidden", 64, "", 3, "yes\0#"s},
         {"NamesCutInsideAName", nullptr, nullptr, 9, "", 7, "alpha\0b\0\0"s},
         {"NamesCutAtANameEnd", nullptr, nullptr, 8, "", 6, "alpha\0\0\0"s},
         {"NamesInTwoBytes", nullptr, nullptr, 2, "", 0, "\0\0"s},
@@ -161,6 +169,10 @@ TEST_F(Profile, BareNameIsInTheWindowsDirectoryMadeWhenFirstWritten) {
     EXPECT_FALSE(fs::exists(dir.native("t.ini")));
     EXPECT_EQ(value("a", "k", "t.ini"), "v");
     EXPECT_EQ(value("a", "k", dir.native("deep/er/win/t.ini").c_str()), "v");
+    // A relative one is taken from the current directory.
+    platform::setSetting("ORBEL_WINDIR", "rel/win");
+    ASSERT_EQ(WritePrivateProfileStringA("a", "k", "r", "t.ini"), TRUE);
+    EXPECT_EQ(dir.read("rel/win/t.ini"), "[a]\r\nk=r\r\n");
 }
 
 TEST_F(Profile, WindowsDirectoryWithoutItsSetting) {
@@ -279,34 +291,27 @@ TEST_F(Profile, ReadOnlyFileOrDirectoryRefusesTheWrite) {
 
 // A failing call anywhere in the replacement leaves the old file whole and no temporary file.
 TEST_F(Profile, FailedReplacementKeepsTheOldFile) {
-    struct Fault {
-        const char* call;
-        void* function;
-    };
-    static int failWith;
-    auto failWrite = +[](int, const void*, std::size_t) -> ssize_t { return errno = failWith, -1; };
-    auto shortWrite = +[](int fd, const void* b, std::size_t n) -> ssize_t {
-        // Half of it, then the disk is full.
-        static bool once;
-        once = !once;
-        if (!once) return errno = ENOSPC, -1;
+    auto halfWrite = +[](int fd, const void* b, std::size_t n) -> ssize_t {
         return ::write(fd, b, n > 1 ? n / 2 : n);
     };
-    auto failInt = +[](int) -> int { return errno = failWith, -1; };
-    auto failRename = +[](const char*, const char*) -> int { return errno = failWith, -1; };
-    auto failChmod = +[](int, mode_t) -> int { return errno = failWith, -1; };
-    Fault faults[] = {
-        {"write", reinterpret_cast<void*>(failWrite)},
-        {"write", reinterpret_cast<void*>(shortWrite)},
-        {"fsync", reinterpret_cast<void*>(failInt)},
-        {"rename", reinterpret_cast<void*>(failRename)},
-        {"fchmod", reinterpret_cast<void*>(failChmod)},
+    struct Fault {
+        const char* call;
+        int nth; // the call that fails with ENOSPC, and every one after it
+        void* replacement = nullptr;
+    } const faults[] = {
+        {"write", 1},
+        {"write", 2, reinterpret_cast<void*>(halfWrite)}, // half of it, then the disk is full
+        {"fsync", 1},
+        {"rename", 1},
+        {"fchmod", 1},
     };
     const std::string before = "[a]\r\nk=v\r\n";
     dir.makeFile("win/f.ini", before);
     for (const Fault& f : faults) {
-        failWith = ENOSPC;
-        ASSERT_TRUE(sys::override(f.call, f.function)) << f.call;
+        if (f.replacement) {
+            ASSERT_TRUE(sys::override(f.call, f.replacement));
+        }
+        ASSERT_TRUE(sys::fail(f.call, f.nth, ENOSPC, sys::fromThenOn)) << f.call;
         EXPECT_EQ(WritePrivateProfileStringA("a", "k", "a much longer value", "f.ini"), FALSE)
             << f.call;
         sys::restoreAll();
@@ -323,100 +328,234 @@ TEST_F(Profile, TemporaryFileOfADeadWriterIsReplaced) {
     EXPECT_EQ(namesIn("win"), (std::set<std::string>{"s.ini"}));
 }
 
+// ---- Waiting for another writer ------------------------------------------------------------
+
+// Time as the wait sees it: a clock that moves only when the wait pauses, so that a minute's
+// wait takes no time and a break comes at a chosen pause.
+std::int64_t fakeNanos = 0;
+int pausesBeforeBreak = -1; // the pause after which the user breaks; -1 for none
+int pauses = 0;
+
+int fakeClock(clockid_t, struct timespec* ts) {
+    ts->tv_sec = fakeNanos / 1000000000;
+    ts->tv_nsec = fakeNanos % 1000000000;
+    return 0;
+}
+int fakePause(const struct timespec* duration, struct timespec*) {
+    fakeNanos += std::int64_t(duration->tv_sec) * 1000000000 + duration->tv_nsec;
+    if (++pauses == pausesBeforeBreak) platform::setBreakPending(true);
+    return 0;
+}
+// A lock taken by waiting in the kernel could never give way: the fake refuses such a wait.
+int flockWithoutEndlessWait(int fd, int operation) {
+    if ((operation & LOCK_EX) && !(operation & LOCK_NB)) {
+        ADD_FAILURE() << "a wait for the lock that neither a break nor a time limit can end";
+        return errno = EDEADLK, -1;
+    }
+    return reinterpret_cast<int (*)(int, int)>(sys::original("flock"))(fd, operation);
+}
+
+TEST_F(Profile, WaitForAnotherWritersLockEndsAtABreakOrAfterAMinute) {
+    const std::string before = "[a]\r\nk=v\r\n";
+    dir.makeFile("win/l.ini", before);
+    // Another writer's lock: flock locks of two opens conflict, even in one process.
+    int held = ::open(dir.native("win").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    sys::override("clock_gettime", reinterpret_cast<void*>(fakeClock));
+    sys::override("nanosleep", reinterpret_cast<void*>(fakePause));
+    sys::override("flock", reinterpret_cast<void*>(flockWithoutEndlessWait));
+
+    struct Case {
+        const char* name;
+        int breakAfter; // pauses; -1 for no break
+        DWORD error;
+        std::int64_t minMillis, maxMillis; // how long the wait lasted
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a break during the wait", 3, ERROR_CANCELLED, 0, 100, ""},
+        {"a break before the wait", 0, ERROR_CANCELLED, 0, 0, ""},
+        {"no break", -1, ERROR_TIMEOUT, 60000, 60000,
+         "orbel: profile file " + dir.native("win/l.ini") +
+             ": another program has held its directory's lock for 60 s; the write is given up\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeNanos = 0;
+        pauses = 0;
+        pausesBeforeBreak = c.breakAfter;
+        platform::setBreakPending(c.breakAfter == 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "l.ini"), FALSE);
+        DWORD error = GetLastError();
+        std::string said = ::testing::internal::GetCapturedStderr();
+        platform::setBreakPending(false);
+        EXPECT_EQ(error, c.error);
+        EXPECT_GE(fakeNanos / 1000000, c.minMillis);
+        EXPECT_LE(fakeNanos / 1000000, c.maxMillis);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(dir.read("win/l.ini"), before);
+    }
+    // A break pending while no one holds the lock ends nothing.
+    ::close(held);
+    platform::setBreakPending(true);
+    EXPECT_EQ(WritePrivateProfileStringA("a", "k", "w", "l.ini"), TRUE);
+    platform::setBreakPending(false);
+    EXPECT_EQ(dir.read("win/l.ini"), "[a]\r\nk=w\r\n");
+    EXPECT_EQ(namesIn("win"), (std::set<std::string>{"l.ini"}));
+}
+
 // ---- Processes ---------------------------------------------------------------------------
 
-// A writer of keys first..last of section "s" in a child process; it sends each key's number
-// down the pipe once its write has been answered TRUE.
-pid_t startWriter(int first, int last, const std::string& prefix, int ackFd, int goFd) {
+constexpr int writers = 8;
+const std::string padding(200, '.');
+
+// What a writer acknowledges: its number and the key's.
+struct Ack {
+    int writer;
+    int key;
+};
+
+std::string keyName(int writer, int key) {
+    return "w" + std::to_string(writer) + "k" + std::to_string(key);
+}
+
+// The writer processes of a test, killed and reaped when the test ends early.
+struct Children {
+    std::vector<pid_t> pids;
+    ~Children() {
+        for (pid_t pid : pids)
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+    // Waits for all: their statuses, each reaped once.
+    std::vector<int> reap() {
+        std::vector<int> statuses;
+        for (pid_t& pid : pids) {
+            int status = -1;
+            if (pid > 0 && ::waitpid(pid, &status, 0) == pid) pid = 0;
+            statuses.push_back(status);
+        }
+        return statuses;
+    }
+};
+
+// Writer `writer` in a child process: keys first..last of section "s", each acknowledged down
+// the pipe once its write has been answered TRUE. It starts when a byte comes through goFd.
+pid_t startWriter(int writer, int first, int last, int ackFd, int goFd) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     char go;
     if (goFd >= 0 && ::read(goFd, &go, 1) != 1) ::_exit(3);
-    const std::string padding(200, '.');
     for (int i = first; i <= last; ++i) {
-        std::string key = prefix + std::to_string(i);
+        std::string key = keyName(writer, i);
         std::string value = key + padding;
         if (!WritePrivateProfileStringA("s", key.c_str(), value.c_str(), "w.ini")) ::_exit(1);
-        if (ackFd >= 0 && ::write(ackFd, &i, sizeof i) != sizeof i) ::_exit(2);
+        Ack ack{writer, i};
+        if (ackFd >= 0 && ::write(ackFd, &ack, sizeof ack) != sizeof ack) ::_exit(2);
     }
     ::_exit(0);
 }
 
-// The file as a run of writes of keys 0..n-1 leaves it; n from the file itself.
-std::string expectedRun(const std::string& text, int* n) {
-    std::string expected = "[s]\r\n";
-    for (*n = 0;; ++*n) {
-        std::string line =
-            "k" + std::to_string(*n) + "=k" + std::to_string(*n) + std::string(200, '.') + "\r\n";
-        if (text.size() < expected.size() + line.size() ||
-            text.compare(expected.size(), line.size(), line) != 0)
-            return expected;
-        expected += line;
+// The count of keys of each writer in a file of writes of keys 0, 1, 2 ... by each; false when
+// the file is anything else (a torn line, a key out of turn).
+bool wholeRuns(const std::string& text, std::vector<int>& counts) {
+    counts.assign(writers, 0);
+    if (!text.starts_with("[s]\r\n")) return text.empty();
+    for (std::size_t at = 5; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) return false;
+        std::string line = text.substr(at, end - at);
+        at = end + 2;
+        int writer = line.size() > 1 ? line[1] - '0' : -1;
+        if (writer < 0 || writer >= writers) return false;
+        std::string key = keyName(writer, counts[writer]);
+        if (line != key + "=" + key + padding) return false;
+        ++counts[writer];
     }
+    return true;
 }
 
-TEST_F(Profile, WriterKilledMidLoopLeavesAWholeFile) {
-    int next = 0;
+// Eight writers at once, killed all at once after some acknowledgements, again and again: the
+// file holds whole entries, every acknowledged one and at most the one each was writing.
+TEST_F(Profile, WritersKilledMidLoopLeaveAWholeFile) {
+    std::vector<int> next(writers, 0);
     for (int acks : {5, 23, 1, 40}) {
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        pid_t pid = startWriter(next, next + 100000, "k", pipeFds[1], -1);
-        ASSERT_GT(pid, 0);
-        ::close(pipeFds[1]);
-        int last = next - 1;
-        for (int i = 0; i < acks; ++i)
-            ASSERT_EQ(::read(pipeFds[0], &last, sizeof last), ssize_t(sizeof last));
-        ::kill(pid, SIGKILL);
-        int status;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        // Acknowledgements sent before the kill but not yet read.
-        while (::read(pipeFds[0], &last, sizeof last) == sizeof last) {
+        int ackFds[2], goFds[2];
+        ASSERT_EQ(::pipe(ackFds), 0);
+        ASSERT_EQ(::pipe(goFds), 0);
+        Children children;
+        for (int w = 0; w < writers; ++w) {
+            children.pids.push_back(startWriter(w, next[w], next[w] + 100000, ackFds[1], goFds[0]));
+            ASSERT_GT(children.pids.back(), 0);
         }
-        ::close(pipeFds[0]);
+        ::close(ackFds[1]);
+        ::close(goFds[0]);
+        ASSERT_EQ(::write(goFds[1], std::string(writers, 'g').data(), writers), writers);
+        ::close(goFds[1]);
+        std::vector<int> last(next.begin(), next.end());
+        for (int& l : last)
+            --l;
+        Ack ack;
+        for (int i = 0; i < acks; ++i) {
+            ASSERT_EQ(::read(ackFds[0], &ack, sizeof ack), ssize_t(sizeof ack));
+            last[ack.writer] = ack.key;
+        }
+        for (pid_t pid : children.pids)
+            ::kill(pid, SIGKILL);
+        for (int status : children.reap())
+            EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        // Acknowledgements sent before the kill but not yet read.
+        while (::read(ackFds[0], &ack, sizeof ack) == sizeof ack)
+            last[ack.writer] = ack.key;
+        ::close(ackFds[0]);
 
         std::string text = dir.read("win/w.ini");
-        int n;
-        EXPECT_EQ(text, expectedRun(text, &n)) << "a file of whole entries";
-        EXPECT_GE(n, last + 1) << "every acknowledged entry";
-        EXPECT_LE(n, last + 2) << "at most the one being written";
-        std::string key = "k" + std::to_string(last);
-        EXPECT_EQ(value("s", key.c_str(), "w.ini"), key + std::string(200, '.'));
-        next = n;
+        std::vector<int> counts;
+        ASSERT_TRUE(wholeRuns(text, counts)) << "a file of whole entries:\n" << text;
+        for (int w = 0; w < writers; ++w) {
+            EXPECT_GE(counts[w], last[w] + 1) << "every acknowledged entry of writer " << w;
+            EXPECT_LE(counts[w], last[w] + 2) << "at most the one being written by " << w;
+            if (last[w] >= 0) {
+                std::string key = keyName(w, last[w]);
+                EXPECT_EQ(value("s", key.c_str(), "w.ini"), key + padding);
+            }
+            next[w] = counts[w];
+        }
     }
     // Another write takes the place of a dead writer's temporary file.
     ASSERT_EQ(WritePrivateProfileStringA("t", "k", "v", "w.ini"), TRUE);
     EXPECT_EQ(namesIn("win"), (std::set<std::string>{"w.ini"}));
 }
 
-TEST_F(Profile, TwoWriterProcessesLoseNoEntry) {
+TEST_F(Profile, EightWriterProcessesLoseNoEntry) {
     constexpr int perWriter = 150;
     int goFds[2];
     ASSERT_EQ(::pipe(goFds), 0);
-    pid_t one = startWriter(0, perWriter - 1, "one", -1, goFds[0]);
-    pid_t two = startWriter(0, perWriter - 1, "two", -1, goFds[0]);
-    ASSERT_GT(one, 0);
-    ASSERT_GT(two, 0);
-    ASSERT_EQ(::write(goFds[1], "gg", 2), 2);
-    for (pid_t pid : {one, two}) {
-        int status;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Children children;
+    for (int w = 0; w < writers; ++w) {
+        children.pids.push_back(startWriter(w, 0, perWriter - 1, -1, goFds[0]));
+        ASSERT_GT(children.pids.back(), 0);
     }
+    ASSERT_EQ(::write(goFds[1], std::string(writers, 'g').data(), writers), writers);
+    for (int status : children.reap())
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ::close(goFds[0]);
     ::close(goFds[1]);
 
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(1024 * 1024);
     DWORD n = GetPrivateProfileStringA("s", nullptr, "", buffer.data(),
                                        static_cast<DWORD>(buffer.size()), "w.ini");
     std::set<std::string> keys;
     for (const char* p = buffer.data(); p < buffer.data() + n; p += std::strlen(p) + 1)
         keys.insert(p);
-    EXPECT_EQ(keys.size(), 2u * perWriter);
-    for (int i = 0; i < perWriter; ++i) {
-        EXPECT_TRUE(keys.contains("one" + std::to_string(i))) << i;
-        EXPECT_TRUE(keys.contains("two" + std::to_string(i))) << i;
-    }
+    EXPECT_EQ(keys.size(), std::size_t(writers) * perWriter);
+    for (int w = 0; w < writers; ++w)
+        for (int i = 0; i < perWriter; ++i)
+            EXPECT_TRUE(keys.contains(keyName(w, i))) << keyName(w, i);
+    std::vector<int> counts;
+    EXPECT_TRUE(wholeRuns(dir.read("win/w.ini"), counts));
+    EXPECT_EQ(counts, std::vector<int>(writers, perWriter));
 }
 
 } // namespace

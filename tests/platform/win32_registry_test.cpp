@@ -1,10 +1,14 @@
 // The registry stand-in: the Windows behaviour of keys, values and names over the store, the
-// buffer-size protocols, a store file that is no registry store, the runtime's descriptor
+// buffer-size protocols and Windows' limits, a store file that is no registry store or that
+// cannot be opened or made, waiting for another program's lock, the runtime's descriptor
 // table with the store open, and environment expansion.
 #include "platform/crt.h"
+#include "platform/interrupt.h"
+#include "platform/registry_store.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/win32.h"
+#include "tests/support/regstore.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +42,8 @@ class Registry : public ::testing::Test {
         for (HKEY k : opened)
             RegCloseKey(k);
         sys::restoreAll();
+        platform::setBreakPending(false);
+        platform::setBeforeKeyInsert(nullptr);
         platform::resetSettings();
     }
 
@@ -181,10 +189,10 @@ TEST_F(Registry, ValueQueriesFollowTheSizeProtocol) {
         std::string data; // as read back
     } rows[] = {
         {"bin", REG_BINARY, std::string("\1\2\3\4", 4)},
-        {"bare", REG_SZ, std::string("abc", 4)}, // a terminator added
+        {"bare", REG_SZ, "abc"}, // as stored: no terminator added
         {"", REG_SZ, std::string("d", 2)},
         {nullptr, REG_SZ, std::string("d", 2)},
-        {"empty", REG_SZ, std::string("", 1)},
+        {"empty", REG_SZ, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name ? r.name : "(null)");
@@ -193,10 +201,12 @@ TEST_F(Registry, ValueQueriesFollowTheSizeProtocol) {
         EXPECT_EQ(size, r.data.size());
         BYTE buf[16];
         std::memset(buf, 0xEE, sizeof buf);
-        size = static_cast<DWORD>(r.data.size()) - 1;
-        EXPECT_EQ(RegQueryValueExA(k, r.name, nullptr, &type, buf, &size), ERROR_MORE_DATA);
-        EXPECT_EQ(size, r.data.size());
-        EXPECT_EQ(buf[0], 0xEE);
+        if (!r.data.empty()) {
+            size = static_cast<DWORD>(r.data.size()) - 1;
+            EXPECT_EQ(RegQueryValueExA(k, r.name, nullptr, &type, buf, &size), ERROR_MORE_DATA);
+            EXPECT_EQ(size, r.data.size());
+            EXPECT_EQ(buf[0], 0xEE);
+        }
         size = sizeof buf;
         ASSERT_EQ(RegQueryValueExA(k, r.name, nullptr, &type, buf, &size), ERROR_SUCCESS);
         EXPECT_EQ(type, r.type);
@@ -233,6 +243,195 @@ TEST_F(Registry, AccessRightsAndKeyDeletion) {
     EXPECT_EQ(open(HKEY_CURRENT_USER, "Del\\Parent\\Child", KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
 }
 
+// `levels` key names below one another, the first `top`.
+std::string levels(const std::string& top, std::size_t levels) {
+    std::string path = top;
+    for (std::size_t i = 1; i < levels; ++i)
+        path += "\\k";
+    return path;
+}
+
+std::string times(std::size_t n, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+// A key is made with a name of at most 255 characters (UTF-16 units, as Windows counts them),
+// at most 512 levels below its root; otherwise the creation is refused and nothing is made.
+TEST_F(Registry, KeysAreMadeWithinWindowsLimits) {
+    const std::string umlaut = "\xC3\xBC", beyond16 = "\xF0\x9F\x98\x80"; // two, four bytes
+    struct Row {
+        const char* what;
+        std::string path; // below HKEY_CURRENT_USER; its first name is the row's own
+        LONG answer;
+    } rows[] = {
+        {"a name of 255 characters", std::string(255, 'a'), ERROR_SUCCESS},
+        {"a name of 256 characters", std::string(256, 'b'), ERROR_INVALID_PARAMETER},
+        {"255 characters of two bytes", times(255, umlaut), ERROR_SUCCESS},
+        {"256 characters of two bytes", "c" + times(255, umlaut), ERROR_INVALID_PARAMETER},
+        {"254 units in pairs and one more", times(127, beyond16) + "d", ERROR_SUCCESS},
+        {"256 units in pairs", times(128, beyond16), ERROR_INVALID_PARAMETER},
+        {"a name too long on the way", "e\\" + std::string(256, 'e') + "\\f",
+         ERROR_INVALID_PARAMETER},
+        {"512 levels", levels("g", 512), ERROR_SUCCESS},
+        {"513 levels", levels("h", 513), ERROR_INVALID_PARAMETER},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        HKEY k = nullptr;
+        DWORD disposition = 0;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, r.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &k, &disposition),
+                  r.answer);
+        if (r.answer == ERROR_SUCCESS) {
+            opened.push_back(k);
+            EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+        } else {
+            EXPECT_EQ(k, nullptr);
+            std::string top = r.path.substr(0, r.path.find('\\'));
+            EXPECT_EQ(open(HKEY_CURRENT_USER, top.c_str(), KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+        }
+    }
+    // The levels count from the root, whatever handle a path starts from.
+    HKEY mid;
+    ASSERT_EQ(open(HKEY_CURRENT_USER, levels("g", 500).c_str(), KEY_ALL_ACCESS, &mid),
+              ERROR_SUCCESS);
+    HKEY k;
+    EXPECT_EQ(RegCreateKeyExA(mid, levels("x", 12).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &k, nullptr),
+              ERROR_SUCCESS);
+    opened.push_back(k);
+    EXPECT_EQ(RegCreateKeyExA(mid, levels("y", 13).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &k, nullptr),
+              ERROR_INVALID_PARAMETER);
+    // An existing key is opened whatever its name's length.
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, std::string(255, 'a').c_str(), 0, nullptr, 0,
+                              KEY_READ, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    opened.push_back(k);
+}
+
+// Keys that a store holds beyond those limits, put there by an older version or another tool,
+// are opened and listed like any other; only new keys below the deepest are refused.
+TEST_F(Registry, KeysStoredBeyondTheLimitsAreOpenedAndListed) {
+    HKEY old = create(HKEY_CURRENT_USER, "Old");
+    const std::string longName(300, 'n'), longerName(3000, 'N');
+    orbtest::OtherProgram other(storePath);
+    ASSERT_TRUE(other.putKeys("Old", {longName}));
+    ASSERT_TRUE(other.putKeys("Old", {longerName}));
+    ASSERT_TRUE(other.putKeys("Old", std::vector<std::string>(600, "deep")));
+    std::vector<std::string> names;
+    std::vector<char> name(4096);
+    for (DWORD i = 0;; ++i) {
+        DWORD size = static_cast<DWORD>(name.size());
+        if (RegEnumKeyExA(old, i, name.data(), &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        names.emplace_back(name.data(), size);
+    }
+    EXPECT_EQ(names, (Names{"deep", longName, longerName}));
+    HKEY k;
+    EXPECT_EQ(open(old, longerName.c_str(), KEY_READ, &k), ERROR_SUCCESS);
+    std::string deepest = "Old";
+    for (int i = 0; i < 600; ++i)
+        deepest += "\\deep";
+    ASSERT_EQ(open(HKEY_CURRENT_USER, deepest.c_str(), KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    setString(k, "v", "still written");
+    HKEY below;
+    EXPECT_EQ(RegCreateKeyExA(k, "below", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &below, nullptr),
+              ERROR_INVALID_PARAMETER);
+}
+
+// A write takes the store's lock when it begins, before it reads: another program that tries
+// to write between a creation's read and its write finds the store locked, and the creation
+// goes through. Were the lock taken only at the write, the other's write would come first and
+// this one fail, every time.
+TEST_F(Registry, AWriteHoldsTheStoreFromItsReadToItsWrite) {
+    create(HKEY_CURRENT_USER, "Race");
+    static orbtest::OtherProgram* other;
+    static int otherGotIn;
+    orbtest::OtherProgram program(storePath);
+    other = &program;
+    otherGotIn = -1;
+    platform::setBeforeKeyInsert(+[] { otherGotIn = other->putKeys("Race", {"theirs"}); });
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Race\\ours", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    opened.push_back(k);
+    platform::setBeforeKeyInsert(nullptr);
+    EXPECT_EQ(otherGotIn, 0);
+    EXPECT_TRUE(program.putKeys("Race", {"theirs"})); // once the call is over
+    HKEY race;
+    ASSERT_EQ(open(HKEY_CURRENT_USER, "Race", KEY_READ, &race), ERROR_SUCCESS);
+    EXPECT_EQ(subkeys(race), (Names{"ours", "theirs"}));
+}
+
+int clockReads;
+
+int realClock(clockid_t clock, timespec* ts) {
+    return reinterpret_cast<int (*)(clockid_t, timespec*)>(sys::original("clock_gettime"))(clock,
+                                                                                           ts);
+}
+
+// Ctrl-C pressed while a call waits: the break flag set on the wait's third look at the clock.
+int clockWithABreak(clockid_t clock, timespec* ts) {
+    if (clock == CLOCK_MONOTONIC && ++clockReads == 3) platform::setBreakPending(true);
+    return realClock(clock, ts);
+}
+
+// Ten seconds pass between two looks at the clock.
+int hurriedClock(clockid_t clock, timespec* ts) {
+    int rc = realClock(clock, ts);
+    if (clock == CLOCK_MONOTONIC) ts->tv_sec += 10 * clockReads++;
+    return rc;
+}
+
+// While another program holds the store's lock, a write waits: the user's break ends the wait
+// (ERROR_CANCELLED), and so does the limit of 60 s (a failure, the reason on standard error).
+TEST_F(Registry, AWaitForAnotherProgramsLockEndsWithABreakOrTheLimit) {
+    HKEY k = create(HKEY_CURRENT_USER, "Wait");
+    orbtest::OtherProgram other(storePath);
+    ASSERT_TRUE(other.lock());
+    struct Row {
+        const char* what;
+        bool breakFirst;
+        int (*clock)(clockid_t, timespec*);
+        LONG answer;
+        std::string said;
+    } rows[] = {
+        {"a break before the wait", true, nullptr, ERROR_CANCELLED, ""},
+        {"a break during the wait", false, clockWithABreak, ERROR_CANCELLED, ""},
+        {"the limit passing", false, hurriedClock, ERROR_REGISTRY_IO_FAILED,
+         "orbel: registry store " + storePath +
+             ": another program has held it locked for 60 s; the call fails\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int call = 0; call < 2; ++call) {
+            platform::setBreakPending(r.breakFirst);
+            clockReads = 0;
+            if (r.clock) sys::override("clock_gettime", reinterpret_cast<void*>(r.clock));
+            ::testing::internal::CaptureStderr();
+            HKEY made = nullptr;
+            LONG rc = call == 0
+                          ? RegSetValueExA(k, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2)
+                          : RegCreateKeyExA(k, "new", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
+                                            nullptr);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), r.said);
+            EXPECT_EQ(rc, r.answer) << call;
+            sys::restoreAll();
+            platform::setBreakPending(false);
+        }
+    }
+    other.unlock();
+    setString(k, "v", "after");
+    HKEY made;
+    EXPECT_EQ(open(k, "new", KEY_READ, &made), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(Registry, TheStoreOutlivesItsConnection) {
     setString(create(HKEY_USERS, "Kept"), "v", "yes");
     // Another file, then this one again: what is read comes from the file.
@@ -244,7 +443,7 @@ TEST_F(Registry, TheStoreOutlivesItsConnection) {
     ASSERT_EQ(open(HKEY_USERS, "Kept", KEY_READ, &k), ERROR_SUCCESS);
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(k, "v", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
-    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(size, 3u);
 
     // The schema as the README gives it, for a look with sqlite3.
     sqlite3* db = nullptr;
@@ -311,19 +510,75 @@ TEST_F(Registry, AStoreFileOfAnotherKindIsNeverOverwritten) {
     }
 }
 
-TEST_F(Registry, AStoreDirectoryThatCannotBeMadeFailsTheCalls) {
-    sys::override("mkdir", reinterpret_cast<void*>(+[](const char*, mode_t) -> int {
-                      errno = EACCES;
-                      return -1;
-                  }));
+// A store that could not be opened is opened again by the next call, as what failed (a
+// directory that could not be made, the descriptors all taken) may have passed.
+TEST_F(Registry, AStoreThatCouldNotBeOpenedIsTriedAgainByTheNextCall) {
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    struct Row {
+        const char* what;
+        std::function<void()> fail;
+        const char* reason;
+    } rows[] = {
+        {"its directory cannot be made",
+         [] { sys::fail("mkdir", 1, EACCES, sys::fromThenOn); },
+         "Permission denied"},
+        {"no descriptor is left",
+         [] {
+             // No number is below 0: the descriptors open stay open, no other opens.
+             rlimit limit{};
+             getrlimit(RLIMIT_NOFILE, &limit);
+             limit.rlim_cur = 0;
+             setrlimit(RLIMIT_NOFILE, &limit);
+         },
+         "unable to open database file"},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string path = dir.native("again" + std::to_string(++n) + "/store.sqlite3");
+        platform::setSetting("ORBEL_REGISTRY", path.c_str());
+        ::testing::internal::CaptureStderr();
+        r.fail();
+        HKEY k = nullptr;
+        LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_READ, &k);
+        setrlimit(RLIMIT_NOFILE, &files);
+        sys::restoreAll();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, ERROR_REGISTRY_IO_FAILED);
+        EXPECT_NE(err.find(r.reason), std::string::npos) << err;
+        EXPECT_EQ(open(HKEY_CURRENT_USER, "", KEY_READ, &k), ERROR_SUCCESS);
+        EXPECT_TRUE(fs::exists(path));
+    }
+}
+
+// The disk full while the store is laid out: the call fails, and what standard error says is
+// the full disk. SQLite's own system calls make every write fail so.
+TEST_F(Registry, AFullDiskWhileTheStoreIsMadeIsReportedAsSuch) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_NE(vfs, nullptr);
+    auto noSpace = +[](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    auto noSpaceAt = +[](int, const void*, std::size_t, off_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    vfs->xSetSystemCall(vfs, "write", reinterpret_cast<sqlite3_syscall_ptr>(noSpace));
+    vfs->xSetSystemCall(vfs, "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(noSpaceAt));
+    vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(noSpaceAt));
     ::testing::internal::CaptureStderr();
     HKEY k = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "", 0, KEY_READ, &k), ERROR_REGISTRY_IO_FAILED);
+    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                              nullptr);
+    vfs->xSetSystemCall(vfs, nullptr, nullptr); // every call back
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
-    sys::restoreAll();
-    platform::setSetting("ORBEL_REGISTRY", storePath.c_str()); // tried again on a change
-    EXPECT_EQ(open(HKEY_CURRENT_USER, "", KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(rc, ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(err, "orbel: registry store " + storePath +
+                       ": cannot be used (database or disk is full)\n");
+    // With room again, the next call makes it.
+    create(HKEY_CURRENT_USER, "x");
 }
 
 // The store's own descriptors are the process's, never the runtime's.

@@ -3,6 +3,7 @@
 #include "args/args.h"
 #include "registry/registry.h"
 #include "tests/registry/fixture.h"
+#include "tests/support/regstore.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,27 @@ class Keys : public regtest::RegistryTest {
 };
 
 TEST_F(Keys, DescendentsAreTheKeysDirectlyBelowInTheSystemsOrder) {
+    // Names no key is made with any more, as a store may still hold them: one of 300
+    // characters, listed, and one too long for the name buffer, passed over.
+    const std::string name300(300, 'b');
+    run(registry_write, R"("HKCU\\Long\\a" "v" 1)");
+    run(registry_write, R"("HKCU\\Long\\c" "v" 1)");
+    orbtest::OtherProgram other(storePath);
+    ASSERT_TRUE(other.putKeys("Long", {name300}));
+    ASSERT_TRUE(other.putKeys("Long", {std::string(3000, 'B')}));
+    const std::string longList = "(\"a\" \"" + name300 + "\" \"c\")";
     struct Row {
         const char* path;
         const char* list;
     } rows[] = {
         {"HKCU\\Tree", R"(("Alpha" "beta" "gamma" "_last"))"},
         {"HKCU\\TREE\\", R"(("Alpha" "beta" "gamma" "_last"))"},
-        {"HKCU\\", R"(("Other" "Tree"))"},
+        {"HKCU\\", R"(("Long" "Other" "Tree"))"},
         {"HKCU\\Tree\\Alpha", R"(("Inner"))"},
         {"HKCU\\Tree\\beta", "nil"}, // no subkeys, though values
         {"HKCU\\Nothing", "nil"},
         {"HKU\\", "nil"},
+        {"HKCU\\Long", longList.c_str()},
     };
     for (const auto& r : rows)
         EXPECT_EQ(list(r.path), r.list) << r.path;

@@ -1,5 +1,5 @@
-// The store as processes share it: lisphost programs writing through registry-write, one
-// killed with SIGKILL in the middle of its writes, four writing at once, and a value
+// The store as processes share it: lisphost programs writing through registry-write, eight
+// killed with SIGKILL in the middle of their writes, eight writing at once, and a value
 // written by one run read by the next.
 #include "platform/settings.h"
 #include "platform/win32.h"
@@ -106,33 +106,47 @@ class Processes : public regtest::RegistryTest {
     }
 };
 
-// Every value the child printed was written had answered success before it was printed,
-// so each one is on disk, however the child ended.
+constexpr int writers = 8;
+
+// Every value a child printed was written had answered success before it was printed, so
+// each one is on disk, however the child ended.
 TEST_F(Processes, AValueThatWasWrittenSurvivesAKill) {
-    Child child(storePath, R"((setq i 0)
-        (while T
-          (registry-write "HKCU\\Software\\Kill" (itoa i) (strcat "value " (itoa i)))
-          (princ (strcat (itoa i) "\n"))
-          (setq i (1+ i))))");
-    ASSERT_TRUE(child.started());
-    std::string out = child.read(150);
-    child.killNow();
-    EXPECT_EQ(child.wait(), -1);
-    std::istringstream lines(out);
-    std::string line;
-    int confirmed = 0;
-    while (std::getline(lines, line) && lines.good()) { // the last, cut line may be half out
-        EXPECT_EQ(text("Software\\Kill", line), "value " + line) << line;
-        ++confirmed;
+    constexpr std::size_t printed = 40; // by each child before the kill
+    std::vector<std::unique_ptr<Child>> children;
+    for (int w = 0; w < writers; ++w) {
+        std::string key = "HKCU\\\\Software\\\\Kill\\\\W" + std::to_string(w);
+        children.push_back(std::make_unique<Child>(storePath, R"((setq i 0)
+            (while T
+              (registry-write ")" + key + R"(" (itoa i) (strcat "value " (itoa i)))
+              (princ (strcat (itoa i) "\n"))
+              (setq i (1+ i))))"));
+        ASSERT_TRUE(children.back()->started());
     }
-    EXPECT_GE(confirmed, 150);
+    std::vector<std::string> out;
+    for (auto& c : children)
+        out.push_back(c->read(printed));
+    for (auto& c : children) {
+        c->killNow();
+        EXPECT_EQ(c->wait(), -1);
+    }
+    for (int w = 0; w < writers; ++w) {
+        std::string key = "Software\\Kill\\W" + std::to_string(w);
+        std::istringstream lines(out[w]);
+        std::string line;
+        std::size_t confirmed = 0;
+        while (std::getline(lines, line) && lines.good()) { // the last, cut line may be half out
+            EXPECT_EQ(text(key, line), "value " + line) << key << " " << line;
+            ++confirmed;
+        }
+        EXPECT_GE(confirmed, printed) << key;
+    }
     // The store opens again and takes writes.
     put(HKEY_CURRENT_USER, "Software\\Kill", "after", REG_SZ, std::string("ok", 3));
     EXPECT_EQ(text("Software\\Kill", "after"), "ok");
 }
 
-TEST_F(Processes, FourWritersAtOnceLoseNothing) {
-    constexpr int writers = 4, values = 100;
+TEST_F(Processes, EightWritersAtOnceLoseNothing) {
+    constexpr int values = 100;
     std::vector<std::unique_ptr<Child>> children;
     for (int w = 0; w < writers; ++w) {
         std::string expr = "(setq i 0) (repeat " + std::to_string(values) +

@@ -1,19 +1,22 @@
 // lisphost --reg-import and --reg-export: registry editor files in each of their encodings,
-// the round trip through an exported file, deletions, and a file with bad lines, of which
-// nothing is imported.
+// the round trip through an exported file, deletions, a file with bad lines, of which
+// nothing is imported, and trees and names beyond Windows' limits.
 #include "platform/settings.h"
 #include "tests/lisp/run.h"
 #include "tests/registry/fixture.h"
+#include "tests/support/regstore.h"
 
 #include <gtest/gtest.h>
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +220,73 @@ rubbish
     r = lisptest::lisphost({"--reg-export", "HKCU\\Software\\Nothing"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "lisphost: HKCU\\Software\\Nothing: no such key\n");
+}
+
+// A tree far deeper than Windows lets one be made, as a store may still hold it (made
+// before the limit was kept): exported and deleted whole, however deep.
+TEST_F(RegFiles, ATreeThousandsOfLevelsDeepIsExportedAndDeleted) {
+    constexpr std::size_t depth = 4000;
+    put(HKEY_CURRENT_USER, "Software\\Deep", "v", REG_DWORD, std::string("\1\0\0\0", 4));
+    orbtest::OtherProgram other(storePath);
+    ASSERT_TRUE(other.putKeys("Software\\Deep", std::vector<std::string>(depth, "d")));
+    lisptest::Run r = lisptest::lisphost({"--reg-export", "HKCU\\Software\\Deep"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '[')), depth + 1);
+    std::string deepest = "[HKEY_CURRENT_USER\\Software\\Deep";
+    for (std::size_t i = 0; i < depth; ++i)
+        deepest += "\\d";
+    EXPECT_TRUE(r.out.ends_with(deepest + "]\n\n"));
+    std::string remove =
+        writeFile("remove.reg", "REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Deep]\n");
+    r = lisptest::lisphost({"--reg-import", remove});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Deep"));
+    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software"));
+}
+
+// A file that would make a key Windows refuses (a name of more than 255 characters, more than
+// 512 levels below its root) imports nothing; a key the store already holds beyond the
+// limits is exported with everything else.
+TEST_F(RegFiles, KeysBeyondWindowsLimits) {
+    std::string deep = "HKEY_CURRENT_USER\\Software\\Deep";
+    for (int level = 3; level <= 512; ++level) // Software is the first level, Deep the second
+        deep += "\\k";
+    struct Row {
+        const char* what;
+        std::string key;
+        int status;
+    } rows[] = {
+        {"a name of 255 characters", "HKEY_CURRENT_USER\\Software\\" + std::string(255, 'a'), 0},
+        {"a name of 256 characters", "HKEY_CURRENT_USER\\Software\\" + std::string(256, 'b'), 1},
+        {"512 levels", deep, 0},
+        {"513 levels", deep + "\\k", 1},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string other = "Software\\Other" + std::to_string(++n);
+        std::string file = writeFile("limit.reg", "REGEDIT4\n[" + r.key + "]\n\"v\"=\"x\"\n" +
+                                                      "[HKEY_CURRENT_USER\\" + other + "]\n");
+        lisptest::Run run = lisptest::lisphost({"--reg-import", file});
+        EXPECT_EQ(run.status, r.status) << run.err;
+        EXPECT_EQ(keyExists(HKEY_CURRENT_USER, other.c_str()), r.status == 0);
+        if (r.status == 0) continue;
+        EXPECT_EQ(run.err, "lisphost: creating " + r.key +
+                               " refused (error 87)\nlisphost: nothing of " + file +
+                               " was imported\n");
+    }
+
+    const std::string stored(3000, 'n');
+    put(HKEY_CURRENT_USER, "Software\\Names", "v", REG_DWORD, std::string("\1\0\0\0", 4));
+    orbtest::OtherProgram other(storePath);
+    ASSERT_TRUE(other.putKeys("Software\\Names", {stored, "below"}));
+    ASSERT_TRUE(other.putKeys("Software\\Names", {"z"}));
+    lisptest::Run r = lisptest::lisphost({"--reg-export", "HKCU\\Software\\Names"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string top = "[HKEY_CURRENT_USER\\Software\\Names";
+    EXPECT_EQ(r.out, "Windows Registry Editor Version 5.00\n\n" + top +
+                         "]\n\"v\"=dword:00000001\n\n" + top + "\\" + stored + "]\n\n" + top +
+                         "\\" + stored + "\\below]\n\n" + top + "\\z]\n\n");
 }
 
 } // namespace

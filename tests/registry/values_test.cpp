@@ -6,8 +6,10 @@
 #include "lisphost/apps/host.h"
 #include "lisphost/lang/printer.h"
 #include "platform/settings.h"
+#include "platform/sys.h"
 #include "registry/registry.h"
 #include "tests/registry/fixture.h"
+#include "tests/support/regstore.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,40 @@ TEST_F(Values, PathsNameARootAndASubkeyPath) {
     EXPECT_EQ(run(registry_read, R"("HKEY_CURRENT_USER\\software\\p" "v")").value, "1");
 }
 
+// `levels` key names below one another, the first `top`.
+std::string levels(const std::string& top, int levels) {
+    std::string path = top;
+    for (int i = 1; i < levels; ++i)
+        path += "\\k";
+    return path;
+}
+
+// Windows makes no key with a name of more than 255 characters, nor one more than 512 levels
+// below its root: the write fails as when the key can be neither opened nor created.
+TEST_F(Values, KeysBeyondWindowsLimitsAreNotMade) {
+    struct Row {
+        std::string path; // below HKEY_CURRENT_USER; its first name is the row's own
+        int status;
+        const char* value;
+    } rows[] = {
+        {std::string(255, 'a'), RSRSLT, "1"},
+        {std::string(256, 'b'), RSERR, "<void>"},
+        {"c\\" + std::string(256, 'c') + "\\d", RSERR, "<void>"},
+        {levels("e", 512), RSRSLT, "1"},
+        {levels("f", 513), RSERR, "<void>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path.substr(0, 8) + "... " + std::to_string(r.path.size()));
+        regtest::Outcome o = run(registry_write, lispString("HKCU\\" + r.path) + " \"v\" 1");
+        EXPECT_EQ(o.status, r.status);
+        EXPECT_EQ(o.value, r.value);
+        EXPECT_EQ(o.screen, "");
+        EXPECT_EQ(keyExists(HKEY_CURRENT_USER, r.path.substr(0, r.path.find('\\')).c_str()),
+                  r.status == RSRSLT);
+    }
+    EXPECT_EQ(errnoText(), "nil");
+}
+
 TEST_F(Values, WritingCreatesEveryMissingKeyAndAnswersTheValueItself) {
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "A"));
     regtest::Outcome w = run(registry_write, R"("HKCU\\A\\B\\C" "" "default")");
@@ -142,9 +178,12 @@ TEST_F(Values, ReadingEachTypeAndTheValueBuffersLimit) {
         {"multi-string", REG_MULTI_SZ, std::string("a\0b\0\0", 5), "<void>"},
         {"qword", REG_QWORD, std::string(8, '\1'), "<void>"},
         {"none", REG_NONE, "", "<void>"},
+        {"string of no bytes", REG_SZ, "", "<void>"},
         {"string filling the buffer", REG_SZ, longest + '\0', lispString(longest)},
         {"string one byte over", REG_SZ, longest + "w" + '\0', "nil"},
-        {"string over without terminator", REG_SZ, longest + "w", "nil"},
+        {"string filling the buffer without terminator", REG_SZ, longest + "w",
+         lispString(longest + "w")},
+        {"string over without terminator", REG_SZ, longest + "ww", "nil"},
         {"binary over", REG_BINARY, std::string(2049, '\1'), "nil"},
     };
     for (const ReadRow& r : rows) {
@@ -174,7 +213,8 @@ TEST_F(Values, ExpandableStringsAndTheExpansionLimit) {
         {"256 after expansion", REG_EXPAND_SZ, "%ORB_REG_DIR%" + v256, "<void>"},
         // A source cut to 256 characters would expand to a cut text.
         {"source over 256", REG_EXPAND_SZ, std::string(300, 's'), "<void>"},
-        {"empty", REG_EXPAND_SZ, "", "\"\""},
+        {"empty", REG_EXPAND_SZ, std::string(1, '\0'), "\"\""},
+        {"of no bytes", REG_EXPAND_SZ, "", "<void>"},
     };
     for (const ReadRow& r : rows) {
         SCOPED_TRACE(r.what);
@@ -240,6 +280,62 @@ TEST_F(Values, ABreakEndsRegistryReadBeforeItReads) {
     EXPECT_EQ(o.screen, "");
     lisphost::setBreak(false);
     EXPECT_EQ(run(registry_read, R"("HKCU\\Brk" "v")").value, "1");
+}
+
+int clockReads;
+
+// Ten seconds pass between two looks at the clock.
+int hurriedClock(clockid_t clock, timespec* ts) {
+    auto real = reinterpret_cast<int (*)(clockid_t, timespec*)>(sys::original("clock_gettime"));
+    int rc = real(clock, ts);
+    if (clock == CLOCK_MONOTONIC) ts->tv_sec += 10 * clockReads++;
+    return rc;
+}
+
+// While another program holds the store locked, a write waits for it: a break ends the wait
+// and the call (RTCAN), and so does the limit of 60 s, as a refused write (the reason on
+// standard error). The clock is hurried rather than waited for.
+TEST_F(Values, ABreakOrTheLimitEndsAWaitForAnotherProgramsLock) {
+    run(registry_write, R"("HKCU\\Held" "v" 1)");
+    run(registry_write, R"("HKCU\\Held\\sub" "v" 1)");
+    orbtest::OtherProgram other(storePath);
+    ASSERT_TRUE(other.lock());
+    const std::string said = "orbel: registry store " + storePath +
+                             ": another program has held it locked for 60 s; the call fails\n";
+    struct Row {
+        int (*handler)();
+        const char* args;
+        bool pressBreak; // else the limit passes
+        int status;
+        const char* value;
+    } rows[] = {
+        {registry_write, R"("HKCU\\Held" "v" 2)", true, RTCAN, "<void>"},
+        {registry_write, R"("HKCU\\Held\\New" "v" 2)", true, RTCAN, "<void>"},
+        {registry_write, R"("HKCU\\Held" "sub" nil)", true, RTCAN, "<void>"},
+        {registry_delete, R"("HKCU\\Held" "sub")", true, RTCAN, "<void>"},
+        {registry_write, R"("HKCU\\Held" "v" 2)", false, RSRSLT, "nil"},
+        {registry_write, R"("HKCU\\Held\\New" "v" 2)", false, RSERR, "<void>"},
+        {registry_delete, R"("HKCU\\Held" "sub")", false, RSRSLT, "nil"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args + std::string(r.pressBreak ? " with a break" : " past the limit"));
+        lisphost::setBreak(r.pressBreak);
+        clockReads = 0;
+        if (!r.pressBreak) sys::override("clock_gettime", reinterpret_cast<void*>(hurriedClock));
+        ::testing::internal::CaptureStderr();
+        regtest::Outcome o = run(r.handler, r.args);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        sys::restoreAll();
+        lisphost::setBreak(false);
+        EXPECT_EQ(o.status, r.status);
+        EXPECT_EQ(o.value, r.value);
+        EXPECT_EQ(o.screen, "");
+        EXPECT_EQ(err, r.pressBreak ? "" : said);
+    }
+    other.unlock();
+    EXPECT_EQ(run(registry_read, R"("HKCU\\Held" "v")").value, "1");
+    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Held\\sub"));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Held\\New"));
 }
 
 // A store file that is no registry store: registry-write ends with RSERR, no message and no

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace regfile {
 
@@ -301,22 +302,58 @@ std::string fullName(const KeyName& k) {
     return std::string(k.root->name) + (k.subKey.empty() ? "" : "\\" + k.subKey);
 }
 
-// Deletes a key and everything below it, deepest first; a missing key is no failure.
-LONG deleteTree(HKEY parent, const std::string& subKey) {
+// The name of a key's subkey at `index`, however long: a store may hold names longer than
+// Windows would let a key be made with.
+LONG subkeyName(HKEY key, DWORD index, std::string* name) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        auto size = static_cast<DWORD>(buffer.size());
+        LONG rc =
+            RegEnumKeyExA(key, index, buffer.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == static_cast<LONG>(ERROR_MORE_DATA) && size > buffer.size()) {
+            buffer.resize(size);
+            continue;
+        }
+        if (rc == ERROR_SUCCESS) name->assign(buffer.data(), size);
+        return rc;
+    }
+}
+
+// An open key on the way down a tree, with its name below the key above it.
+struct Level {
     HKEY key;
-    LONG rc = RegOpenKeyExA(parent, subKey.c_str(), 0, KEY_READ | KEY_WRITE, &key);
+    std::string name;
+};
+
+// Deletes a key and everything below it, deepest first; a missing key is no failure. The
+// levels open are held in a list, not on the stack, as a tree may be thousands deep.
+LONG deleteTree(HKEY parent, const std::string& subKey) {
+    HKEY top;
+    LONG rc = RegOpenKeyExA(parent, subKey.c_str(), 0, KEY_READ | KEY_WRITE, &top);
     if (rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) return ERROR_SUCCESS;
     if (rc != ERROR_SUCCESS) return rc;
-    for (;;) {
-        char name[2048];
-        DWORD size = sizeof name;
-        rc = RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+    std::vector<Level> path{{top, subKey}};
+    while (!path.empty()) {
+        // Each key's first subkey until there is none; then the key goes.
+        std::string child;
+        rc = subkeyName(path.back().key, 0, &child);
+        if (rc == ERROR_SUCCESS) {
+            HKEY key;
+            rc = RegOpenKeyExA(path.back().key, child.c_str(), 0, KEY_READ | KEY_WRITE, &key);
+            if (rc != ERROR_SUCCESS) break;
+            path.push_back({key, std::move(child)});
+            continue;
+        }
+        if (rc != static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
+        Level done = std::move(path.back());
+        path.pop_back();
+        RegCloseKey(done.key);
+        rc = RegDeleteKeyA(path.empty() ? parent : path.back().key, done.name.c_str());
         if (rc != ERROR_SUCCESS) break;
-        if ((rc = deleteTree(key, name)) != ERROR_SUCCESS) break;
     }
-    RegCloseKey(key);
-    if (rc != ERROR_NO_MORE_ITEMS) return rc;
-    return RegDeleteKeyA(parent, subKey.c_str());
+    for (const Level& level : path)
+        RegCloseKey(level.key);
+    return rc;
 }
 
 bool applyChanges(const std::vector<Change>& changes, std::vector<std::string>* errors) {
@@ -417,7 +454,8 @@ std::string valueLine(const std::string& name, DWORD type, const std::string& da
     return hexLine(head + kind, isTextType(type) ? toUtf16(data) : data);
 }
 
-bool writeTree(HKEY key, const std::string& name, std::string* out, std::string* error) {
+// A key's line and its values, then a blank line.
+bool writeKey(HKEY key, const std::string& name, std::string* out, std::string* error) {
     *out += "[" + name + "]\n";
     std::vector<char> valueName(16384);
     for (DWORD i = 0;; ++i) {
@@ -438,23 +476,45 @@ bool writeTree(HKEY key, const std::string& name, std::string* out, std::string*
         *out += valueLine(std::string(valueName.data(), nameSize), type, data);
     }
     *out += "\n";
-    for (DWORD i = 0;; ++i) {
-        char sub[2048];
-        DWORD size = sizeof sub;
-        LONG rc = RegEnumKeyExA(key, i, sub, &size, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
+    return true;
+}
+
+// The key and every key below it, each before its subkeys, in their order. The levels open
+// are held in a list, not on the stack, as a tree may be thousands deep.
+bool writeTree(HKEY top, const std::string& topName, std::string* out, std::string* error) {
+    struct Open {
+        HKEY key;
+        std::size_t nameLength; // of the full name, in `name`
+        DWORD next;             // the index of the next subkey to write
+    };
+    std::string name = topName;
+    std::vector<Open> path{{top, name.size(), 0}};
+    bool ok = writeKey(top, name, out, error);
+    while (ok && !path.empty()) {
+        Open& at = path.back();
+        name.resize(at.nameLength);
+        std::string sub;
+        LONG rc = subkeyName(at.key, at.next++, &sub);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            if (path.size() > 1) RegCloseKey(at.key); // the top is the caller's
+            path.pop_back();
+            continue;
+        }
         HKEY child;
-        if (rc == ERROR_SUCCESS) rc = RegOpenKeyExA(key, sub, 0, KEY_READ, &child);
+        if (rc == ERROR_SUCCESS) rc = RegOpenKeyExA(at.key, sub.c_str(), 0, KEY_READ, &child);
         if (rc != ERROR_SUCCESS) {
             *error =
                 "reading the subkeys of " + name + " failed (error " + std::to_string(rc) + ")";
-            return false;
+            ok = false;
+            break;
         }
-        bool ok = writeTree(child, name + "\\" + sub, out, error);
-        RegCloseKey(child);
-        if (!ok) return false;
+        name += "\\" + sub;
+        path.push_back({child, name.size(), 0});
+        ok = writeKey(child, name, out, error);
     }
-    return true;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        RegCloseKey(path[i].key);
+    return ok;
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <sys/file.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,6 +55,33 @@ std::string historyFile() {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return ec ? std::string() : (dir / "history").string();
+}
+
+// Appends the newest entry as readline writes one (its time line, then its text), in one
+// write: when the disk fills up or a file size limit is reached part-way, the file is cut
+// back, so that it loses the entry rather than keep a torn line that the next entry would be
+// glued onto. Sessions that share the file take turns.
+void appendNewestEntry(const std::string& file) {
+    const HIST_ENTRY* entry = history_get(history_base + history_length - 1);
+    if (!entry) return;
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0) {
+        std::string text;
+        // A line torn before (by a session killed while writing) ends here, not in this entry.
+        char last = '\n';
+        if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+            text += '\n';
+        if (entry->timestamp && *entry->timestamp) text += std::string(entry->timestamp) + '\n';
+        text += std::string(entry->line) + '\n';
+        ssize_t written = write(fd, text.data(), text.size());
+        if (written != static_cast<ssize_t>(text.size())) {
+            // Back to whole entries; should even that fail, the entry is lost all the same.
+            [[maybe_unused]] int cut = ftruncate(fd, st.st_size);
+        }
+    }
+    close(fd);
 }
 
 std::optional<std::string> acceptedLine;
@@ -166,7 +195,7 @@ int runTerminal(const std::string& banner, bool strict) {
     history_multiline_entries = 1;
     if (!history.empty()) {
         read_history(history.c_str());
-        // For append_history; the lines typed are the user's own business: 0600.
+        // The lines typed are the user's own business: 0600.
         int fd = open(history.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) close(fd);
     }
@@ -202,7 +231,7 @@ int runTerminal(const std::string& banner, bool strict) {
         if (std::string entry = cl.takeHistoryEntry(); !entry.empty()) {
             add_history(entry.c_str());
             // Each entry goes to the file at once, so a session that is killed keeps it.
-            if (!history.empty()) append_history(1, history.c_str());
+            if (!history.empty()) appendNewestEntry(history);
         }
         if (!goOn) break;
         promptInterrupted = 0;

@@ -54,10 +54,18 @@ std::string windowsForm(const std::string& path) {
     return "C:" + abs;
 }
 
+// A relative name that no drive holds (the current directory lies outside every drive) is
+// taken from the current directory, its backslashes being separators as they are in Lisp.
 std::string nativeName(std::string_view name) {
     if (std::optional<winpath::Location> loc = winpath::locate(name))
         if (std::optional<std::string> n = loc->native()) return *n;
-    return std::string(name);
+    std::string native(name);
+    bool relative = !native.empty() && native[0] != '/' && native[0] != '\\' &&
+                    !(native.size() >= 2 && native[1] == ':');
+    if (relative)
+        for (char& c : native)
+            if (c == '\\') c = '/';
+    return native;
 }
 
 std::string windowsName(const std::string& native) {

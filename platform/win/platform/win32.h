@@ -48,6 +48,7 @@
     X(DWORD, ERROR_BADDB)                                                                          \
     X(DWORD, ERROR_REGISTRY_IO_FAILED)                                                             \
     X(DWORD, ERROR_KEY_DELETED)                                                                    \
+    X(DWORD, ERROR_CANCELLED)                                                                      \
     X(HKEY, HKEY_CLASSES_ROOT)                                                                     \
     X(HKEY, HKEY_CURRENT_USER)                                                                     \
     X(HKEY, HKEY_LOCAL_MACHINE)                                                                    \
@@ -216,6 +217,7 @@ ORBEL_WIN32_CONSTANTS(ORBEL_TAKE)
 #undef ERROR_BADDB
 #undef ERROR_REGISTRY_IO_FAILED
 #undef ERROR_KEY_DELETED
+#undef ERROR_CANCELLED
 #undef HKEY_CLASSES_ROOT
 #undef HKEY_CURRENT_USER
 #undef HKEY_LOCAL_MACHINE

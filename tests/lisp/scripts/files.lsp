@@ -41,6 +41,7 @@
 (check '(vl-file-delete (strcat dir "\\moved.txt")))
 (check '(vl-file-delete (strcat dir "\\moved.txt")))
 (check '(vl-file-delete name))
+(check '(progn (setq f (open name "w")) (foreach c '(97 13 98) (write-char c f)) (close f) (setq f (open name "r")) (list (read-line f) (read-line f) (close f) (vl-file-delete name))))
 (check '(vl-file-directory-p name))
 (check '(vl-filename-base "C:\\a\\plan.bin"))
 (check '(vl-filename-base "plan"))

@@ -1,7 +1,7 @@
 ;; The language as the host has it: (quit) and (exit) raise an error, rtos takes
 ;; precisions up to 15, -2147483648 reads as a real like 2147483648, load finds files
-;; without regard to case, by Windows names and beside the file being loaded, and a CR LF
-;; file's strings keep no CR.
+;; without regard to case, by Windows names (a dot in a directory's name is no extension)
+;; and beside the file being loaded, and a CR LF file's strings keep no CR.
 ;; options: --no-app
 (load "common")
 (check '(exit))
@@ -16,6 +16,7 @@
 (check '(type -2147483647))
 (check '(load "LOADED/Values"))
 (check '(load (strcat (getvar "DWGPREFIX") "loaded\\values")))
+(check '(load "loaded\\Old.Files\\kept"))
 (check '(load "loaded/nested"))
 (check 'nested-got)
 (check '(load "sibling"))

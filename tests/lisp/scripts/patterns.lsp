@@ -13,6 +13,7 @@
 (check '(wcmatch "name" "~N*"))
 (check '(wcmatch "b" "[abc]"))
 (check '(wcmatch "d" "[a-c]"))
+(check '(list (wcmatch "a" "[a-c]") (wcmatch "c" "[a-c]")))
 (check '(wcmatch "d" "[~a-c]"))
 (check '(wcmatch "-" "[a-]"))
 (check '(wcmatch "a,b" "a`,b"))

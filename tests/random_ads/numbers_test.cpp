@@ -7,7 +7,7 @@
 #include "lisphost/apps/host.h"
 #include "lisphost/lang/printer.h"
 #include "platform/crt.h"
-#include "random/random.h"
+#include "random_ads/random.h"
 #include "tests/support/plugin.h"
 #include "tests/support/probe.h"
 

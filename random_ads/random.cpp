@@ -1,7 +1,7 @@
 // RANDOM-ADS handlers. The two flags are file-level state of the process: the module's load
 // and unload steps do not touch them, so reloading a drawing neither seeds again nor shows
 // the alert again.
-#include "random/random.h"
+#include "random_ads/random.h"
 
 #include "args/args.h"
 #include "platform/crt.h"

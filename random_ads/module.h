@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/module.h"
-#include "random/random.h"
+#include "random_ads/random.h"
 
 namespace random_ads {
 

@@ -3,7 +3,7 @@
 #include "host/ads.h"
 #include "lisphost/apps/host.h"
 #include "lisphost/lang/screen.h"
-#include "random/random.h"
+#include "random_ads/random.h"
 #include "tests/lisp/run.h"
 #include "tests/support/plugin.h"
 #include "tests/support/probe.h"
