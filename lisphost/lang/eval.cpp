@@ -628,15 +628,69 @@ bool properWithin(const Value& list, std::size_t minLength, std::size_t maxLengt
 
 // ---- Evaluation ---------------------------------------------------------------------------------
 
-// Atoms and symbols are answered here, without an analysis.
-Value eval(const Value& form) {
-    if (is(form, Kind::Cons)) {
-        checkStack();
-        return analyse(form)->run();
-    }
+namespace {
+
+Value atomValue(const Value& form) {
     voidResult = false;
     if (is(form, Kind::Sym)) return static_cast<const Sym&>(*form).value;
     return form;
+}
+
+// A plug-in function's arguments from atoms, each evaluated when it is taken.
+class AtomFeed final : public ArgFeed {
+  public:
+    explicit AtomFeed(const Value& forms) : rest_(cellOf(forms)) {}
+    bool next(Value& out) override {
+        if (!rest_) return false;
+        out = atomValue(rest_->car);
+        rest_ = cellOf(rest_->cdr);
+        return true;
+    }
+
+  private:
+    const Cons* rest_;
+};
+
+// A call of a function by its name with atoms for arguments, which eval makes without an
+// analysis, as the nodes would make it: a form evaluated once, from the command line or by
+// eval in a loop, costs the call alone, not the making of its nodes as well. Anything else,
+// and a name that holds no such function, is for the analysis; false then.
+bool callWithAtoms(const Value& form, Value& out) {
+    const Cons& call = static_cast<const Cons&>(*form);
+    if (!is(call.car, Kind::Sym)) return false;
+    for (const Cons* c = cellOf(call.cdr); c; c = cellOf(c->cdr))
+        if (is(c->car, Kind::Cons)) return false;
+    Value fn = static_cast<const Sym&>(*call.car).value; // held: the call may redefine it
+    if (is(fn, Kind::Subr) && !static_cast<const Subr&>(*fn).special) {
+        ArgList values;
+        for (const Cons* c = cellOf(call.cdr); c; c = cellOf(c->cdr))
+            values.add(atomValue(c->car));
+        out = applySubr(static_cast<const Subr&>(*fn), values.args());
+        return true;
+    }
+    if (is(fn, Kind::Usubr)) {
+        Unbinder scope(specpdl.size());
+        for (const Cons* c = cellOf(call.cdr); c; c = cellOf(c->cdr))
+            specpdl.push_back({nullptr, atomValue(c->car)});
+        out = runUsubr(static_cast<const Usubr&>(*fn), scope.base());
+        return true;
+    }
+    if (is(fn, Kind::Exrxsubr)) {
+        AtomFeed feed(call.cdr);
+        out = static_cast<const Foreign&>(*fn).call(feed);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Atoms are answered here, and calls with atoms for arguments made here, without an analysis.
+Value eval(const Value& form) {
+    if (!is(form, Kind::Cons)) return atomValue(form);
+    checkStack();
+    if (Value v; callWithAtoms(form, v)) return v;
+    return analyse(form)->run();
 }
 
 Value progn(const Value& forms) {
