@@ -20,6 +20,9 @@ constexpr Opener libraries[] = {
     defineMathBuiltins,
     defineTextBuiltins,
     defineVlBuiltins,
+    defineGeometryBuiltins,
+    defineSymbolBuiltins,
+    defineSessionBuiltins,
     // The script's environment.
     defineFileBuiltins,
     defineLoadBuiltins,
@@ -28,9 +31,15 @@ constexpr Opener libraries[] = {
     defineSystemBuiltins,
     defineUnitBuiltins,
     defineRegistryBuiltins,
+    defineDialogBuiltins,
+    defineGraphicsBuiltins,
+    defineMenuBuiltins,
+    defineConfigBuiltins,
+    defineHostBuiltins,
     // The applications, and the drawing.
     lisphost::defineApplicationBuiltins,
     defineDrawingBuiltins,
+    defineCommandBuiltins,
 };
 
 } // namespace

@@ -67,7 +67,8 @@ const char* usageText =
     "Exit status: 0, or 1 when an error that no handler caught ended the run (any error\n"
     "with --strict) or a registry import or export failed, or the status given to\n"
     "vl-exit-with-value.\n"
-    "History: $XDG_DATA_HOME/lisphost/history (by default ~/.local/share/lisphost/history).\n";
+    "History: $XDG_DATA_HOME/lisphost/history (by default ~/.local/share/lisphost/history);\n"
+    "what setcfg keeps: lisphost.cfg beside it.\n";
 
 struct Options {
     struct Step {

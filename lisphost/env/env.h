@@ -1,9 +1,15 @@
 // What a script's environment gives beside the language: files and their names, load,
 // printing to files, input from the command line, system and environment variables, the
-// drawing's units and the registry. Each file registers its functions.
+// drawing's units, the registry, the host's dialogs, graphics screen, menus, configuration
+// file and programs, and what goes with command. Each file registers its functions.
 #pragma once
 
+#include "lisphost/lang/value.h"
+
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace lisp {
 
@@ -14,8 +20,22 @@ void defineInputBuiltins();
 void defineSystemBuiltins();
 void defineUnitBuiltins();
 void defineRegistryBuiltins();
+void defineDialogBuiltins();
+void defineGraphicsBuiltins();
+void defineMenuBuiltins(); // after the units' and the system's functions, which it calls
+void defineConfigBuiltins();
+void defineHostBuiltins();
+void defineCommandBuiltins(); // after the drawing's, whose command it calls
 
 // The value of an integer system variable (LUNITS, DIMZIN, ...); 0 for none.
 std::int32_t systemInt(const char* name);
+// The value of a system variable by name, as getvar answers it; nil for none.
+Value systemValue(std::string_view name);
+
+// A text as typed input is read in the drawing's units: an angle in the angular units `mode`
+// (0 to 4, as AUNITS), answered in radians; a distance in the linear units `mode` (1 to 5,
+// as LUNITS). Nothing when the text is no such number.
+std::optional<double> angleFromText(const std::string& text, int mode);
+std::optional<double> distanceFromText(const std::string& text, int mode);
 
 } // namespace lisp

@@ -12,8 +12,10 @@
 #include "platform/win32.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -321,10 +323,51 @@ Value vl_directory_files(Args a) {
     return names.take();
 }
 
+// The modification time in local time: (year month weekday day hour minute second
+// millisecond), the weekday counted from Sunday as 0. The file search gives it to the
+// millisecond on every system.
+Value vl_file_systime(Args a) {
+    const std::string& name = stringArg(a[0]);
+    if (name.find_first_of("*?") != std::string::npos) return nullptr;
+    std::string search = windowsName(fs::absolute(nativeName(name)).lexically_normal().string());
+    win32::WIN32_FIND_DATAA data{};
+    win32::HANDLE h = win32::FindFirstFileA(search.c_str(), &data);
+    if (h == win32::INVALID_HANDLE_VALUE) return nullptr;
+    win32::FindClose(h);
+    constexpr long long unixEpochIn1601Ms = 11644473600000LL;
+    long long ms =
+        static_cast<long long>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                                data.ftLastWriteTime.dwLowDateTime) /
+                               10000) -
+        unixEpochIn1601Ms;
+    long long seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    std::tm local = lisphost::os::localTime(static_cast<std::time_t>(seconds));
+    ListBuilder out;
+    for (int v : {local.tm_year + 1900, local.tm_mon + 1, local.tm_wday, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms - seconds * 1000)})
+        out.add(makeInt(v));
+    return out.take();
+}
+
+Value foundName(const std::string& native) {
+    return makeStr(windowsName(fs::absolute(native).lexically_normal().string()));
+}
+
 Value findfile(Args a) {
     std::optional<std::string> found = findOnSupportPath(stringArg(a[0]));
+    return found ? foundName(*found) : nullptr;
+}
+
+// The trusted locations are the support path's directories: a file that findfile finds
+// elsewhere (the current directory, beside the file being loaded) is not answered.
+Value findtrustedfile(Args a) {
+    std::optional<std::string> found = findOnSupportPath(stringArg(a[0]));
     if (!found) return nullptr;
-    return makeStr(windowsName(fs::absolute(*found).lexically_normal().string()));
+    fs::path dir = fs::absolute(*found).lexically_normal().parent_path();
+    std::error_code ec;
+    for (const std::string& trusted : supportDirectories())
+        if (fs::equivalent(dir, nativeName(trusted), ec)) return foundName(*found);
+    return nullptr;
 }
 
 constexpr SubrDef subrs[] = {
@@ -335,6 +378,8 @@ constexpr SubrDef subrs[] = {
     {"write-line", write_line, 1, 2},
     {"write-char", write_char, 1, 2},
     {"findfile", findfile, 1, 1},
+    {"findtrustedfile", findtrustedfile, 1, 1},
+    {"vl-file-systime", vl_file_systime, 1, 1},
     {"vl-filename-base", vl_filename_base, 1, 1},
     {"vl-filename-directory", vl_filename_directory, 1, 1},
     {"vl-filename-extension", vl_filename_extension, 1, 1},

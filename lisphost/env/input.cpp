@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -22,7 +23,7 @@ InputSource& source() {
 
 // ---- initget ------------------------------------------------------------------------------------
 
-constexpr std::int32_t noNull = 1, noZero = 2, noNegative = 4, arbitrary = 128;
+constexpr std::int32_t noNull = 1, noZero = 2, noNegative = 4, ignoreZ = 64, arbitrary = 128;
 
 struct Keyword {
     std::string word;     // as initget gave it
@@ -127,13 +128,6 @@ Value initget(Args a) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-std::string typed(const std::string& prompt) {
-    std::optional<std::string> line = readInputLine(prompt);
-    checkBreak();
-    if (!line) raise("Function cancelled");
-    return *line;
-}
-
 std::string trimmed(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
@@ -151,9 +145,10 @@ std::string promptArg(Args a, std::size_t at) {
 
 // Reads until an answer is acceptable; parse answers a value, or a message to show before
 // asking again.
-template <class Parse> Value ask(const std::string& prompt, const InputRules& rules, Parse parse) {
+template <class Parse>
+Value ask(const char* function, const std::string& prompt, const InputRules& rules, Parse parse) {
     for (;;) {
-        std::string text = trimmed(typed(prompt));
+        std::string text = trimmed(answerFor(function, prompt));
         if (text.empty()) {
             if (!(rules.bits & noNull)) return nullptr;
         } else if (const Keyword* k = matchKeyword(rules.keywords, text)) {
@@ -192,40 +187,43 @@ const char* signRule(double v, std::int32_t bits) {
 
 Value getint(Args a) {
     InputRules rules = takeRules();
-    return ask(promptArg(a, 0), rules, [&](const std::string& s, const char*& message) -> Value {
-        long long n;
-        if (!wholeNumber(s, n)) {
-            message = "Requires an integer value.";
-            return nullptr;
-        }
-        if (n < -32768 || n > 32767) {
-            message = "Requires an integer between -32768 and 32767.";
-            return nullptr;
-        }
-        if ((message = signRule(static_cast<double>(n), rules.bits))) return nullptr;
-        return makeInt(static_cast<std::int32_t>(n));
-    });
+    return ask("getint", promptArg(a, 0), rules,
+               [&](const std::string& s, const char*& message) -> Value {
+                   long long n;
+                   if (!wholeNumber(s, n)) {
+                       message = "Requires an integer value.";
+                       return nullptr;
+                   }
+                   if (n < -32768 || n > 32767) {
+                       message = "Requires an integer between -32768 and 32767.";
+                       return nullptr;
+                   }
+                   if ((message = signRule(static_cast<double>(n), rules.bits))) return nullptr;
+                   return makeInt(static_cast<std::int32_t>(n));
+               });
 }
 
 Value getreal(Args a) {
     InputRules rules = takeRules();
-    return ask(promptArg(a, 0), rules, [&](const std::string& s, const char*& message) -> Value {
-        double v;
-        if (!realNumber(s, v)) {
-            message = "Requires numeric value.";
-            return nullptr;
-        }
-        if ((message = signRule(v, rules.bits))) return nullptr;
-        return makeReal(v);
-    });
+    return ask("getreal", promptArg(a, 0), rules,
+               [&](const std::string& s, const char*& message) -> Value {
+                   double v;
+                   if (!realNumber(s, v)) {
+                       message = "Requires numeric value.";
+                       return nullptr;
+                   }
+                   if ((message = signRule(v, rules.bits))) return nullptr;
+                   return makeReal(v);
+               });
 }
 
 Value getkword(Args a) {
     InputRules rules = takeRules();
-    return ask(promptArg(a, 0), rules, [](const std::string&, const char*& message) -> Value {
-        message = "Invalid option keyword.";
-        return nullptr;
-    });
+    return ask("getkword", promptArg(a, 0), rules,
+               [](const std::string&, const char*& message) -> Value {
+                   message = "Invalid option keyword.";
+                   return nullptr;
+               });
 }
 
 // (getstring [cr] [msg]): without cr the answer ends at the first blank, as a space ends the
@@ -238,7 +236,7 @@ Value getstring(Args a) {
         spaces = a[0] != nullptr;
         at = 1;
     }
-    std::string text = typed(promptArg(a, at));
+    std::string text = answerFor("getstring", promptArg(a, at));
     if (!spaces) {
         std::size_t start = text.find_first_not_of(" \t");
         text = start == std::string::npos ? "" : text.substr(start);
@@ -247,8 +245,9 @@ Value getstring(Args a) {
     return makeStr(std::move(text));
 }
 
-// A point as typed: x,y[,z], or @dx,dy[,dz] from the base point (or the origin).
-Value parsePoint(const std::string& s, const std::vector<double>& base) {
+// A point as typed: x,y[,z], or @dx,dy[,dz] from the base point (or the origin); z is 0
+// when left out.
+std::optional<Point> parsePoint(const std::string& s, const std::optional<Point>& base) {
     std::string text = s;
     bool relative = !text.empty() && text[0] == '@';
     if (relative) text.erase(0, 1);
@@ -257,45 +256,176 @@ Value parsePoint(const std::string& s, const std::vector<double>& base) {
     for (;;) {
         std::size_t comma = text.find(',', start);
         double v;
-        if (!realNumber(trimmed(text.substr(start, comma - start)), v)) return nullptr;
+        if (!realNumber(trimmed(text.substr(start, comma - start)), v)) return std::nullopt;
         coords.push_back(v);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    if (coords.size() < 2 || coords.size() > 3) return nullptr;
-    if (coords.size() == 2) coords.push_back(0.0);
-    ListBuilder out;
-    for (std::size_t i = 0; i < 3; ++i)
-        out.add(makeReal(coords[i] + (relative && i < base.size() ? base[i] : 0.0)));
-    return out.take();
+    if (coords.size() < 2 || coords.size() > 3) return std::nullopt;
+    Point p{coords[0], coords[1], coords.size() == 3 ? coords[2] : 0.0, true};
+    if (relative && base) p.x += base->x, p.y += base->y, p.z += base->z;
+    return p;
+}
+
+// The optional base point of a get function, before its prompt: answers where the prompt
+// stands.
+std::size_t basePointArg(Args a, std::optional<Point>& base) {
+    if (a.empty() || is(a[0], Kind::Str)) return 0;
+    if (a[0]) base = pointArg(a[0]);
+    return 1;
 }
 
 Value getpoint(Args a) {
     InputRules rules = takeRules();
-    std::vector<double> base;
-    std::size_t at = 0;
-    if (!a.empty() && !is(a[0], Kind::Str)) {
-        if (a[0]) {
-            if (!is(a[0], Kind::Cons)) badType("point", a[0]);
-            for (const Value& v : listItems(a[0]))
-                base.push_back(numberArg(v));
-            if (base.size() < 2 || base.size() > 3) badType("point", a[0]);
-        }
-        at = 1;
+    std::optional<Point> base;
+    std::size_t at = basePointArg(a, base);
+    return ask("getpoint", promptArg(a, at), rules,
+               [&](const std::string& s, const char*& message) -> Value {
+                   std::optional<Point> p = parsePoint(s, base);
+                   if (!p) message = "Invalid point.";
+                   return p ? makePoint(*p) : nullptr;
+               });
+}
+
+// (getcorner pt [msg]): the other corner of a rectangle from pt.
+Value getcorner(Args a) {
+    InputRules rules = takeRules();
+    std::optional<Point> base = pointArg(a[0]);
+    return ask("getcorner", promptArg(a, 1), rules,
+               [&](const std::string& s, const char*& message) -> Value {
+                   std::optional<Point> p = parsePoint(s, base);
+                   if (!p) message = "Invalid point.";
+                   return p ? makePoint(*p) : nullptr;
+               });
+}
+
+// The second of two points that show a direction or a length, after a first one typed.
+Point secondPoint(const char* function, const Point& first) {
+    for (;;) {
+        std::string text = trimmed(answerFor(function, "Specify second point: "));
+        if (std::optional<Point> p = parsePoint(text, first)) return *p;
+        complain("Invalid point.");
     }
-    return ask(promptArg(a, at), rules, [&](const std::string& s, const char*& message) -> Value {
-        Value p = parsePoint(s, base);
-        if (!p) message = "Invalid point.";
-        return p;
-    });
+}
+
+constexpr double pi = 3.14159265358979323846;
+
+double normalised(double angle) {
+    angle = std::fmod(angle, 2 * pi);
+    return angle < 0 ? angle + 2 * pi : angle;
+}
+
+// An angle typed in the angular units (AUNITS first, then the other forms, each with its
+// mark) or shown by two points. A number typed is measured from ANGBASE in the direction of
+// ANGDIR; two points show a direction measured from the x axis, counterclockwise. getangle
+// answers the direction's turn from ANGBASE counterclockwise, getorient the direction itself.
+Value askAngle(Args a, const char* function, bool orientation) {
+    InputRules rules = takeRules();
+    std::optional<Point> base;
+    std::size_t at = basePointArg(a, base);
+    double angbase = numberArg(systemValue("ANGBASE"));
+    bool clockwise = systemInt("ANGDIR") == 1;
+    return ask(function, promptArg(a, at), rules,
+               [&](const std::string& s, const char*& message) -> Value {
+                   int units = systemInt("AUNITS");
+                   std::optional<double> typed = angleFromText(s, units);
+                   for (int mode = 0; !typed && mode <= 4; ++mode)
+                       typed = angleFromText(s, mode);
+                   double direction;
+                   if (typed) {
+                       if ((message = signRule(*typed, rules.bits & noZero))) return nullptr;
+                       direction = angbase + (clockwise ? -*typed : *typed);
+                   } else if (std::optional<Point> p = parsePoint(s, base)) {
+                       Point from = base ? *base : *p;
+                       Point to = base ? *p : secondPoint(function, *p);
+                       direction = std::atan2(to.y - from.y, to.x - from.x);
+                   } else {
+                       message = "Requires valid numeric angle or second point.";
+                       return nullptr;
+                   }
+                   return makeReal(normalised(orientation ? direction : direction - angbase));
+               });
+}
+
+Value getangle(Args a) {
+    return askAngle(a, "getangle", false);
+}
+
+Value getorient(Args a) {
+    return askAngle(a, "getorient", true);
+}
+
+// A distance typed in the linear units (LUNITS) or shown by two points, in space unless
+// initget's bit 64 leaves z out.
+Value getdist(Args a) {
+    InputRules rules = takeRules();
+    std::optional<Point> base;
+    std::size_t at = basePointArg(a, base);
+    return ask("getdist", promptArg(a, at), rules,
+               [&](const std::string& s, const char*& message) -> Value {
+                   if (std::optional<double> d = distanceFromText(s, systemInt("LUNITS"))) {
+                       if ((message = signRule(*d, rules.bits))) return nullptr;
+                       return makeReal(*d);
+                   }
+                   std::optional<Point> p = parsePoint(s, base);
+                   if (!p) {
+                       message = "Requires numeric distance or two points.";
+                       return nullptr;
+                   }
+                   Point from = base ? *base : *p;
+                   Point to = base ? *p : secondPoint("getdist", *p);
+                   double dz = rules.bits & ignoreZ ? 0.0 : to.z - from.z;
+                   double d = std::sqrt((to.x - from.x) * (to.x - from.x) +
+                                        (to.y - from.y) * (to.y - from.y) + dz * dz);
+                   if ((message = signRule(d, rules.bits & noZero))) return nullptr;
+                   return makeReal(d);
+               });
+}
+
+// ---- grread ---------------------------------------------------------------------------------
+
+// Keys of a line typed for grread that are still to be answered, the line's Enter last.
+std::string& pendingKeys() {
+    static std::string keys;
+    return keys;
+}
+
+// (grread [track] [allkeys [curtype]]): a line that reads as a point is a pick (3 point);
+// any other line is its keys, one a call (2 code), and then Enter (2 13).
+Value grread(Args a) {
+    if (a.size() > 1 && a[1]) intArg(a[1]);
+    if (a.size() > 2 && a[2]) intArg(a[2]);
+    ListBuilder out;
+    if (pendingKeys().empty()) {
+        std::string line = answerFor("grread", "");
+        if (std::optional<Point> p = parsePoint(trimmed(line), std::nullopt)) {
+            out.add(makeInt(3));
+            out.add(makePoint(*p));
+            return out.take();
+        }
+        pendingKeys() = line + "\r";
+    }
+    out.add(makeInt(2));
+    out.add(makeInt(static_cast<unsigned char>(pendingKeys().front())));
+    pendingKeys().erase(0, 1);
+    return out.take();
 }
 
 constexpr SubrDef subrs[] = {
-    {"initget", initget, 0, 2},   {"getint", getint, 0, 1},       {"getreal", getreal, 0, 1},
-    {"getkword", getkword, 0, 1}, {"getstring", getstring, 0, 2}, {"getpoint", getpoint, 0, 2},
+    {"initget", initget, 0, 2},     {"getint", getint, 0, 1},       {"getreal", getreal, 0, 1},
+    {"getkword", getkword, 0, 1},   {"getstring", getstring, 0, 2}, {"getpoint", getpoint, 0, 2},
+    {"getcorner", getcorner, 1, 2}, {"getangle", getangle, 0, 2},   {"getorient", getorient, 0, 2},
+    {"getdist", getdist, 0, 2},     {"grread", grread, 0, 3},
 };
 
 } // namespace
+
+std::string answerFor(const char* function, const std::string& prompt) {
+    std::optional<std::string> line = readInputLine(prompt);
+    checkBreak();
+    if (!line) raise(std::string(function) + ": no answer left in the input");
+    return *line;
+}
 
 void setInputSource(InputSource s) {
     source() = std::move(s);

@@ -16,5 +16,9 @@ using InputSource = std::function<std::optional<std::string>(const std::string& 
 // read from standard input, and echoed, since nobody saw it typed.
 void setInputSource(InputSource source);
 std::optional<std::string> readInputLine(const std::string& prompt);
+// The line typed in answer to a function's prompt; at the end of the input the call fails
+// with an error that names the function ("getpoint: no answer left in the input"), and a
+// break cancels it.
+std::string answerFor(const char* function, const std::string& prompt);
 
 } // namespace lisp

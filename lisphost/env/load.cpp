@@ -1,6 +1,8 @@
-// load: Lisp files found on the support path, read as the host reads text files.
+// load: Lisp files found on the support path, read as the host reads text files; commands
+// that load their file when first run (autoload, autoarxload).
 #include "lisphost/env/load.h"
 
+#include "lisphost/apps/host.h"
 #include "lisphost/env/env.h"
 #include "lisphost/env/files.h"
 #include "lisphost/lang/builtins.h"
@@ -66,8 +68,85 @@ Value load(Args a) {
     return loadSource(*path, name);
 }
 
+// Into every open document and those opened later: this one is all there is.
+Value vl_load_all(Args a) {
+    return load(a.first(1));
+}
+
+// ---- Commands loaded when first run ----------------------------------------------------------
+
+enum class FileKind { lisp, application };
+
+// A stub's call: (run FILE C:NAME KIND). The file's C:NAME replaces the stub and runs.
+Value runAutoloaded(Args a) {
+    const std::string& file = strOf(a[0]);
+    const std::string& name = strOf(a[1]);
+    bool lisp = intOf(a[2]) == static_cast<int>(FileKind::lisp);
+    Value stub = symbolValue(name);
+    std::optional<std::string> path;
+    if (lisp)
+        path = findLispFile(file);
+    else if (std::string found = lisphost::findDeliverable(file); !found.empty())
+        path = found;
+    if (!path) {
+        writeText(nullptr, "\nThe file " + file + (lisp ? "(.lsp)" : "(.arx)") +
+                               " was not found in your search path folders.\n"
+                               "Check the installation of the support files and try again.");
+        return quietValue();
+    }
+    writeText(nullptr, "\nInitializing...");
+    if (lisp) {
+        loadSource(*path, file);
+    } else {
+        Value arxload = symbolValue("ARXLOAD");
+        Value arg = makeStr(file);
+        applyFunction(arxload, std::span<const Value>(&arg, 1));
+    }
+    Value command = symbolValue(name);
+    if (command == stub || !isFunction(command)) raise(file + " does not define " + name);
+    return applyFunction(command, {});
+}
+
+const Value& autoloadRunner() {
+    static const Value runner = [] {
+        auto s = make<Subr>("AUTOLOAD");
+        s->fn = runAutoloaded;
+        s->minArgs = s->maxArgs = 3;
+        return Value(s);
+    }();
+    return runner;
+}
+
+// Each command of the list that is not defined yet becomes C:NAME, which loads the file and
+// then runs the C:NAME the file defines.
+Value predefine(Args a, FileKind kind) {
+    const std::string& file = stringArg(a[0]);
+    for (const Value& item : listItems(listArg(a[1]))) {
+        std::string name = "C:" + upperCase(stringArg(item));
+        if (symbolValue(name)) continue;
+        ListBuilder call;
+        call.add(autoloadRunner());
+        call.add(makeStr(file));
+        call.add(makeStr(name));
+        call.add(makeInt(static_cast<int>(kind)));
+        setSymbolValue(name, makeFunction(name, cons(nullptr, cons(call.take(), nullptr))));
+    }
+    return nullptr;
+}
+
+Value autoload(Args a) {
+    return predefine(a, FileKind::lisp);
+}
+
+Value autoarxload(Args a) {
+    return predefine(a, FileKind::application);
+}
+
 constexpr SubrDef subrs[] = {
     {"load", load, 1, 2},
+    {"vl-load-all", vl_load_all, 1, 1},
+    {"autoload", autoload, 2, 2},
+    {"autoarxload", autoarxload, 2, 2},
 };
 
 } // namespace

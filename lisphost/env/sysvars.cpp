@@ -94,6 +94,8 @@ std::map<std::string, SystemVariable>& variables() {
         settable("AUNITS", 0, 0, 4);
         settable("AUPREC", 0, 0, 8);
         settable("DIMZIN", 0, 0, 15);
+        settable("ANGDIR", 0, 0, 1);
+        t["ANGBASE"] = {Kind::Real, false, 0, 0, makeReal(0.0), nullptr};
         fixed("CMDACTIVE", Kind::Int, [] { return makeInt(0); });
         fixed("MILLISECS", Kind::Int, [] {
             using namespace std::chrono;
@@ -136,9 +138,7 @@ const std::string& variableName(const Value& v) {
 }
 
 Value getvar(Args a) {
-    SystemVariable* var = findVariable(variableName(a[0]));
-    if (!var) return nullptr;
-    return var->current ? var->current() : var->value;
+    return systemValue(variableName(a[0]));
 }
 
 [[noreturn]] void rejected(Args a) {
@@ -202,10 +202,14 @@ constexpr SubrDef subrs[] = {
 
 } // namespace
 
+Value systemValue(std::string_view name) {
+    SystemVariable* var = findVariable(std::string(name));
+    if (!var) return nullptr;
+    return var->current ? var->current() : var->value;
+}
+
 std::int32_t systemInt(const char* name) {
-    SystemVariable* var = findVariable(name);
-    if (!var) return 0;
-    Value v = var->current ? var->current() : var->value;
+    Value v = systemValue(name);
     return is(v, Kind::Int) ? intOf(v) : 0;
 }
 

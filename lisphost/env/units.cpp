@@ -403,19 +403,22 @@ std::optional<double> parseFeetInches(const std::string& text) {
     return negative ? -v : v;
 }
 
-Value distof(Args a) {
-    std::int32_t mode = modeArg(a, 1, "LUNITS", 1, 5, "mode");
-    std::string s = trimmed(stringArg(a[0]));
-    std::optional<double> v;
+std::optional<double> parseDistance(const std::string& text, int mode) {
+    std::string s = trimmed(text);
     double d;
     switch (mode) {
     case 1:
     case 2:
-        if (!s.empty() && leadingNumber(s, d) == s.size()) v = d;
-        break;
-    case 5: v = parseFractional(s); break;
-    default: v = parseFeetInches(s); break;
+        if (!s.empty() && leadingNumber(s, d) == s.size()) return d;
+        return std::nullopt;
+    case 5: return parseFractional(s);
+    default: return parseFeetInches(s);
     }
+}
+
+Value distof(Args a) {
+    std::int32_t mode = modeArg(a, 1, "LUNITS", 1, 5, "mode");
+    std::optional<double> v = parseDistance(stringArg(a[0]), mode);
     return v ? makeReal(*v) : nullptr;
 }
 
@@ -425,6 +428,14 @@ constexpr SubrDef subrs[] = {
 };
 
 } // namespace
+
+std::optional<double> angleFromText(const std::string& text, int mode) {
+    return parseAngle(text, mode);
+}
+
+std::optional<double> distanceFromText(const std::string& text, int mode) {
+    return parseDistance(text, mode);
+}
 
 void defineUnitBuiltins() {
     defineSubrs(subrs);

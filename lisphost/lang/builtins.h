@@ -11,6 +11,9 @@ namespace lisp {
 
 // A USUBR from (params [/ locals] body...), as defun and lambda write it.
 Value makeFunction(std::string name, const Value& definition);
+// The USUBR of a list that is a function value (isLambdaList): (LAMBDA params body...), or
+// the (params body...) of defun-q.
+Value functionOfList(const Value& list);
 // A function argument as mapcar, apply and the vl- functions take it: a function, or a symbol
 // holding one ("no function definition" for a symbol that holds none).
 Value functionArg(const Value& v);
@@ -28,6 +31,15 @@ const std::string& stringArg(const Value& v); // "stringp"
 const Value& symbolArg(const Value& v);       // "symbolp"
 const Value& listArg(const Value& v);         // "listp"
 
+// A point: a list of two or three numbers, "2D/3D point:" otherwise; z is 0 in a 2D one.
+struct Point {
+    double x = 0, y = 0, z = 0;
+    bool hasZ = false;
+};
+Point pointArg(const Value& v);
+// (x y) or (x y z), in reals.
+Value makePoint(const Point& p);
+
 inline Value boolValue(bool b) {
     return b ? T() : nullptr;
 }
@@ -41,5 +53,8 @@ void defineListBuiltins();
 void defineMathBuiltins();
 void defineTextBuiltins();
 void defineVlBuiltins();
+void defineGeometryBuiltins();
+void defineSymbolBuiltins();
+void defineSessionBuiltins();
 
 } // namespace lisp

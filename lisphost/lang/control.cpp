@@ -69,7 +69,7 @@ Value lambda(const Value& forms) {
 Value function(const Value& forms) {
     countForms(forms, 1, 1);
     const Value& arg = car(forms);
-    if (isLambdaList(arg)) return makeFunction("", cdr(arg));
+    if (is(arg, Kind::Cons) && car(arg) == intern("LAMBDA")) return makeFunction("", cdr(arg));
     return arg;
 }
 
@@ -601,7 +601,7 @@ Value functionArg(const Value& v) {
 }
 
 Value applyAgain(Value& fn, Args args) {
-    if (isLambdaList(fn)) fn = makeFunction("", cdr(fn));
+    if (isLambdaList(fn)) fn = functionOfList(fn);
     return applyFunction(fn, args);
 }
 

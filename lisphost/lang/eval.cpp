@@ -104,6 +104,8 @@ std::string addressed(const char* kind, const void* self, const std::string& nam
     raise(static_cast<int>(given) < minArgs ? "too few arguments" : "too many arguments");
 }
 
+CallTracer callTracer = nullptr;
+
 Value runUsubr(const Usubr& f, std::size_t base);
 
 Value applySubr(const Subr& s, Args args) {
@@ -442,8 +444,7 @@ NodePtr analyseBuiltinCall(const Value& form, Sym& name, const Subr& subr) {
 // ends the bindings.
 const Usubr::Code& analysed(const Usubr& f);
 
-Value runUsubr(const Usubr& f, std::size_t base) {
-    checkBreakHere();
+Value bindAndRun(const Usubr& f, std::size_t base) {
     const Usubr::Code& code = f.code ? *f.code : analysed(f);
     std::size_t given = specpdl.size() - base;
     if (given != code.params.size()) countError(given, static_cast<int>(code.params.size()));
@@ -456,6 +457,31 @@ Value runUsubr(const Usubr& f, std::size_t base) {
     for (Sym* local : code.locals)
         specpdl.push_back({local, std::move(local->value)});
     return code.body->run();
+}
+
+// The call as a tracer runs it: with the arguments it is given.
+Value runWith(const Usubr& f, Args args) {
+    Unbinder scope(specpdl.size());
+    for (const Value& a : args)
+        specpdl.push_back({nullptr, a});
+    return bindAndRun(f, scope.base());
+}
+
+// The tracer takes the arguments off the binding stack, as a list of their own: the stack's
+// entries move as the call makes more of them.
+[[gnu::noinline]] Value runTraced(const Usubr& f, std::size_t base) {
+    std::vector<Value> args;
+    for (std::size_t i = base; i < specpdl.size(); ++i)
+        args.push_back(std::move(specpdl[i].value));
+    Unbinder::unbindTo(base);
+    return callTracer(f, args, runWith);
+}
+
+Value runUsubr(const Usubr& f, std::size_t base) {
+    checkBreakHere();
+    if (callTracer) [[unlikely]]
+        return runTraced(f, base);
+    return bindAndRun(f, base);
 }
 
 Value applyUsubr(const Usubr& f, Args args) {
@@ -701,9 +727,14 @@ Value progn(const Value& forms) {
     return last;
 }
 
+Value functionOfList(const Value& list) {
+    static const Value lambda = intern("LAMBDA");
+    return makeFunction("", car(list) == lambda ? cdr(list) : list);
+}
+
 bool isLambdaList(const Value& v) {
     static const Value lambda = intern("LAMBDA");
-    return is(v, Kind::Cons) && car(v) == lambda;
+    return is(v, Kind::Cons) && (car(v) == lambda || isList(car(v)));
 }
 
 Value applyFunction(const Value& fn, Args args) {
@@ -721,7 +752,7 @@ Value applyFunction(const Value& fn, Args args) {
         return static_cast<const Foreign&>(*fn).call(feed);
     }
     default: {
-        Value f = makeFunction("", cdr(fn));
+        Value f = functionOfList(fn);
         return applyUsubr(static_cast<const Usubr&>(*f), args);
     }
     }
@@ -814,6 +845,10 @@ void setStackSize(std::size_t bytes) {
 
 void setBreakListener(BreakListener listener) {
     breakListener = listener ? listener : noListener;
+}
+
+void setCallTracer(CallTracer tracer) {
+    callTracer = tracer;
 }
 
 } // namespace lisp

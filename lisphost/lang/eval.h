@@ -107,7 +107,7 @@ struct SpecialDef {
     const char* name;
     SpecialFn fn;
     bool passesVoid;
-    Analyser analyse;
+    Analyser analyse = nullptr; // none: the form runs as a call of the special form
 };
 void defineSubrs(std::span<const SubrDef> defs);
 void defineSpecials(std::span<const SpecialDef> defs);
@@ -122,7 +122,8 @@ void initBuiltins();
 Value eval(const Value& form);
 // Evaluates each form of a list; answers the last value (nil for none).
 Value progn(const Value& forms);
-// A function value: SUBR, USUBR, EXRXSUBR, or a list (LAMBDA params body...).
+// A function value: SUBR, USUBR, EXRXSUBR, or a list: (LAMBDA params body...), or the
+// (params body...) that defun-q keeps.
 bool isLambdaList(const Value& v);
 inline bool isFunction(const Value& v) {
     if (!v) return false;
@@ -181,5 +182,9 @@ void setStackSize(std::size_t bytes);
 // expression (false); async-signal-safe, as requestBreak calls it from a signal handler.
 using BreakListener = void (*)(bool pending);
 void setBreakListener(BreakListener listener);
+// Every call of a function defined with defun goes through the tracer while one is set
+// (trace): it runs the call with `run` and answers its value.
+using CallTracer = Value (*)(const Usubr& f, Args args, Value (*run)(const Usubr&, Args));
+void setCallTracer(CallTracer tracer);
 
 } // namespace lisp

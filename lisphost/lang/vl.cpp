@@ -216,6 +216,14 @@ Value vl_list_to_string(Args a) {
     return makeStr(std::move(s));
 }
 
+// The code of the character at a zero-based position.
+Value vl_string_elt(Args a) {
+    const std::string& s = stringArg(a[0]);
+    std::int32_t at = intArg(a[1]);
+    if (at < 0 || static_cast<std::size_t>(at) >= s.size()) badValue("position out of range", a[1]);
+    return makeInt(static_cast<unsigned char>(s[static_cast<std::size_t>(at)]));
+}
+
 Value vl_string_position(Args a) {
     auto code = static_cast<char>(intArg(a[0]) & 0xff);
     const std::string& s = stringArg(a[1]);
@@ -443,6 +451,7 @@ constexpr SubrDef subrs[] = {
     {"vl-string->list", vl_string_to_list, 1, 1},
     {"vl-list->string", vl_list_to_string, 1, 1},
     {"vl-string-position", vl_string_position, 2, 4},
+    {"vl-string-elt", vl_string_elt, 2, 2},
     {"vl-string-translate", vl_string_translate, 3, 3},
     {"vl-string-mismatch", vl_string_mismatch, 2, 5},
     {"vl-symbol-name", vl_symbol_name, 1, 1},

@@ -1,7 +1,8 @@
 // What the substitute host needs of the operating system, one file per system
 // (unix/system.cpp, win/system.cpp; the build picks one): an application's library, the
 // program's own file, the room on the stack, file names in the plug-in's Windows form, the
-// settings, the temporary directory and local time.
+// settings, the temporary directory, the user's data directory, local time and the programs
+// a script starts.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,21 @@ std::string windowsName(const std::string& native);
 std::optional<std::string> currentDirectory();
 // The temporary files' directory, the system's name of it.
 std::string tempDirectory();
+
+// The user's directory of lisphost's own files, made when missing: $XDG_DATA_HOME/lisphost,
+// by default ~/.local/share/lisphost (on Windows %APPDATA%\lisphost); empty when there is
+// none.
+std::string dataDirectory();
+// Replaces a file's content whole, by a new file renamed over it, so that a crash never leaves
+// half of it; a new file is readable and writable by its owner only. False when it fails.
+bool writePrivateFile(const std::string& path, std::string_view content);
+
+// Starts a program without waiting for it, with no shell between: the command line is split
+// into words as Windows splits one (blanks separate them, double quotes group them, and a
+// backslash before a quote escapes it), the first naming the program, which is looked for on
+// the PATH when it names no directory. It does not read the script's standard input. Answers
+// the new process's id, or nothing when the program cannot be started.
+std::optional<long> startProgram(const std::string& commandLine);
 
 // A setting of the host's (ORBEL_SUPPORT ...), or null.
 const char* setting(const char* name);

@@ -330,9 +330,9 @@ const Case inputs[] = {
      "abc\nde\n(\"abc\" 100 101 \"\")\n",
      0,
      "abc\nde\n"},
-    {"EndOfInputCancels",
+    {"EndOfInputNamesTheFunction",
      {"--no-app", "-e", "(getstring \"S: \")"},
-     "S: \n; error: Function cancelled\n",
+     "S: \n; error: getstring: no answer left in the input\n",
      1},
 };
 INSTANTIATE_TEST_SUITE_P(Input, Program, ::testing::ValuesIn(inputs),

@@ -10,6 +10,7 @@
 #include "lisphost/apps/host.h"
 #include "lisphost/lang/eval.h"
 #include "lisphost/lang/screen.h"
+#include "lisphost/os/system.h"
 
 #include <fcntl.h>
 #include <readline/history.h>
@@ -25,7 +26,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -42,19 +42,8 @@ extern "C" void onInterrupt(int) {
 }
 
 std::string historyFile() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path dir;
-    if (data && *data) {
-        dir = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        dir = std::filesystem::path(home) / ".local" / "share";
-    }
-    dir /= "lisphost";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return ec ? std::string() : (dir / "history").string();
+    std::string dir = lisphost::os::dataDirectory();
+    return dir.empty() ? dir : dir + "/history";
 }
 
 // Appends the newest entry as readline writes one (its time line, then its text), in one

@@ -7,7 +7,9 @@
 #include "platform/winpath.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace lisphost::os {
 
@@ -80,6 +83,130 @@ std::optional<std::string> currentDirectory() {
 std::string tempDirectory() {
     const char* tmp = std::getenv("TMPDIR");
     return std::filesystem::path(tmp && *tmp == '/' ? tmp : "/tmp").lexically_normal().string();
+}
+
+std::string dataDirectory() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path dir;
+    if (data && *data) {
+        dir = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return {};
+        dir = std::filesystem::path(home) / ".local" / "share";
+    }
+    dir /= "lisphost";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return ec ? std::string() : dir.string();
+}
+
+bool writePrivateFile(const std::string& path, std::string_view content) {
+    std::string temp = path + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC); // made 0600
+    if (fd < 0) return false;
+    bool written = true;
+    while (written && !content.empty()) {
+        ssize_t n = ::write(fd, content.data(), content.size());
+        if (n > 0)
+            content.remove_prefix(static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            written = false;
+    }
+    if (::close(fd) != 0) written = false;
+    if (written && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+namespace {
+
+// The words of a command line as the Windows runtime splits one: 2n backslashes before a
+// quote stand for n and the quote opens or closes a quoted part, 2n+1 for n and a quote
+// that is part of the word; other backslashes are themselves.
+std::vector<std::string> commandWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        if (at == line.size()) return words;
+        std::string word;
+        bool quoted = false;
+        while (at < line.size()) {
+            char c = line[at];
+            if (!quoted && (c == ' ' || c == '\t')) break;
+            if (c == '\\') {
+                std::size_t slashes = 0;
+                while (at < line.size() && line[at] == '\\')
+                    ++slashes, ++at;
+                bool beforeQuote = at < line.size() && line[at] == '"';
+                word.append(beforeQuote ? slashes / 2 : slashes, '\\');
+                if (beforeQuote && slashes % 2) word += line[at++]; // an escaped quote
+                continue;
+            }
+            if (c == '"')
+                quoted = !quoted;
+            else
+                word += c;
+            ++at;
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+// The programs started, until each is seen to have ended.
+std::vector<pid_t>& startedPrograms() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+} // namespace
+
+std::optional<long> startProgram(const std::string& commandLine) {
+    auto& started = startedPrograms();
+    started.erase(std::remove_if(started.begin(), started.end(),
+                                 [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+                  started.end());
+    std::vector<std::string> words = commandWords(commandLine);
+    if (words.empty()) return std::nullopt;
+    // A Windows name reaches the program through the drives; a bare name goes to the PATH.
+    if (words[0].find_first_of("\\:") != std::string::npos) words[0] = nativeName(words[0]);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // The child tells an exec that failed through a pipe that a successful one closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0 && null != STDIN_FILENO) ::dup2(null, STDIN_FILENO);
+        ::execvp(argv[0], argv.data());
+        int error = errno;
+        ssize_t ignored = ::write(report[1], &error, sizeof error);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n > 0) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
+    }
+    started.push_back(pid);
+    return static_cast<long>(pid);
 }
 
 const char* setting(const char* name) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace lisphost::os {
@@ -93,6 +94,53 @@ std::string tempDirectory() {
     char dir[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof dir, dir);
     return n == 0 || n >= sizeof dir ? std::string(".") : std::string(dir, n);
+}
+
+// XDG_DATA_HOME where it is set, as on Linux, else the user's roaming application data.
+std::string dataDirectory() {
+    std::filesystem::path dir;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        dir = data;
+    else if (const char* appData = std::getenv("APPDATA"); appData && *appData)
+        dir = appData;
+    else
+        return {};
+    dir /= "lisphost";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return ec ? std::string() : dir.string();
+}
+
+// The user's profile keeps its files from other users already.
+bool writePrivateFile(const std::string& path, std::string_view content) {
+    std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) {
+            DeleteFileA(temp.c_str());
+            return false;
+        }
+    }
+    if (MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFileA(temp.c_str());
+    return false;
+}
+
+// The system splits the command line itself; the new process inherits no handle, so none of
+// the script's input.
+std::optional<long> startProgram(const std::string& commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine; // the call may write into it
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return std::nullopt;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<long>(process.dwProcessId);
 }
 
 // Taken from the environment once, as the Linux host's settings are.
