@@ -1,7 +1,7 @@
 // Unbuffered writing: 100,000 single bytes with binio-fputc through the whole host path
 // (argument chain, the registered handler called directly, argument cursor, handle test,
 // write) beside a bare write loop of the same bytes. Prints the ratio plug-in / bare loop
-// (goal <= 1.1).
+// (goal <= 1.1), of the medians of five repetitions taken in turn with the bare loop's.
 #include "bench/support.h"
 #include "host/codes.h"
 #include "lisphost/apps/host.h"
@@ -80,7 +80,7 @@ BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    initializeWithRepetitions(&argc, argv);
     BenchDir dir("binio");
     if (dir.path().empty()) return 1;
     benchRoot = dir.path();
@@ -88,9 +88,8 @@ int main(int argc, char** argv) {
     bool ran = runWithDeliverable(reporter);
     if (!ran) return 1;
 
-    double plugin = reporter.times["BM_PluginFputc"], bare = reporter.times["BM_BareWrite"];
-    if (plugin > 0 && bare > 0)
-        std::printf("binio-fputc / bare write, 100,000 bytes: %.2f (goal <= 1.1)\n", plugin / bare);
+    reporter.printRatio("binio-fputc / bare write, 100,000 bytes", "BM_PluginFputc", "BM_BareWrite",
+                        "<= 1.1");
     benchmark::Shutdown();
     return 0;
 }

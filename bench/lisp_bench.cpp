@@ -1,9 +1,10 @@
 // The host's own evaluation. A Lisp list of 1,000,000 short strings built with repeat and
 // cons and then freed, beside the same in a C++ loop over a std::vector<std::string> (goal:
-// at most 2x), with Python's [str(i) for i in range(1000000)] for information when python3
-// is on the PATH. And one plug-in call with one integer argument through the evaluator
-// (binio-ftell on an open handle, the reader excluded) beside a bare lseek system call. The
-// value model alone, the same list made from C++ without the evaluator, for information.
+// at most 2x) and beside the same list made from C++ through the value model alone, without
+// the evaluator (goal: at most 1.8x, the evaluator's own share), with Python's
+// [str(i) for i in range(1000000)] for information when python3 is on the PATH. And one
+// plug-in call with one integer argument through the evaluator (binio-ftell on an open
+// handle, the reader excluded) beside a bare lseek system call.
 #include "bench/support.h"
 #include "lisphost/apps/host.h"
 #include "lisphost/lang/eval.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
                         "BM_CppVector", "<= 2");
     reporter.printRatio("value list without the evaluator / C++ vector of 1,000,000 strings",
                         "BM_ValueList", "BM_CppVector");
+    reporter.printRatio("Lisp list / value list built from C++ of 1,000,000 strings", "BM_LispList",
+                        "BM_ValueList", "<= 1.8");
     double ftell = reporter.wallMedian("BM_PluginFtell"),
            lseek = reporter.wallMedian("BM_BareLseek");
     if (ftell > 0 && lseek > 0)

@@ -65,18 +65,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, std::vector<double>> wallRuns_, cpuRuns_;
 };
 
-// Benchmark's own flags, with five repetitions unless the command line asks otherwise.
+// Benchmark's own flags, with five repetitions unless the command line asks otherwise, run in
+// an order shuffled across the benchmarks, so that a change in a shared machine's load falls
+// on the two sides of a ratio alike rather than on one of them.
 inline void initializeWithRepetitions(int* argc, char** argv, int repetitions = 5) {
     static std::vector<char*> args;
     static std::string flag;
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.assign(argv, argv + *argc);
-    bool given = std::any_of(args.begin(), args.end(), [](const char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!given) {
+    auto given = [&](const char* name) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const char* a) { return std::string(a).rfind(name, 0) == 0; });
+    };
+    if (!given("--benchmark_repetitions")) {
         flag = "--benchmark_repetitions=" + std::to_string(repetitions);
         args.push_back(flag.data());
     }
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
     int n = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&n, args.data());

@@ -233,7 +233,7 @@ std::string formatted(const Value& fn, const Strings& args) {
 
 std::string evaluate(std::string_view text);
 
-std::string apply(const std::string& n, const Strings& args) {
+std::string applyOperator(const std::string& n, const Strings& args) {
     if (n == "+" || n == "-" || n == "*" || n == "/") return arithmetic(n, args);
     if (n == "=" || n == "<" || n == ">" || n == "!=" || n == "<=" || n == ">=")
         return comparison(n, args);
@@ -316,7 +316,7 @@ std::string apply(const std::string& n, const Strings& args) {
 std::string call(const std::string& name, const Strings& args) {
     std::string shown = trimmed(name);
     try {
-        return apply(upperCase(shown), args);
+        return applyOperator(upperCase(shown), args);
     } catch (const BadArguments&) {
         throw Failed{"$(" + shown + ",?\?)"};
     } catch (const Failed& f) {

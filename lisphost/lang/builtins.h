@@ -12,6 +12,15 @@ namespace lisp {
 
 // A USUBR from (params [/ locals] body...), as defun and lambda write it.
 Value makeFunction(std::string name, const Value& definition);
+// The USUBR of a list that is a function value (isLambdaList): (LAMBDA params body...), or
+// the (params body...) of defun-q.
+Value functionOfList(const Value& list);
+// A function argument as mapcar, apply and the vl- functions take it: a function, or a symbol
+// holding one ("no function definition" for a symbol that holds none).
+Value functionArg(const Value& v);
+// Applies a function argument that is applied again and again: a lambda list becomes a
+// function at its first application, so that its body is analysed once for all of them.
+Value applyAgain(Value& fn, Args args);
 // Applies a function; an error inside comes back as its message instead of going on.
 Value catchAllApply(const Value& fn, Args args, std::optional<std::string>& error);
 

@@ -1,6 +1,7 @@
 // Special forms, function application, predicates and equality, and the catching of errors.
 #include "lisphost/lang/builtins.h"
 
+#include "lisphost/lang/node.h"
 #include "lisphost/lang/printer.h"
 #include "lisphost/lang/screen.h"
 
@@ -22,26 +23,22 @@ const CatchError* catchErrorOf(const Value& v) {
     return is(v, Kind::Other) ? dynamic_cast<const CatchError*>(v.get()) : nullptr;
 }
 
-// The unevaluated arguments of a special form, counted.
-std::vector<Value> formArgs(const Value& forms, std::size_t minArgs, std::size_t maxArgs) {
-    std::vector<Value> items = listItems(forms);
-    if (items.size() < minArgs) raise("too few arguments");
-    if (items.size() > maxArgs) raise("too many arguments");
-    return items;
-}
-
-// A function argument as mapcar and apply take it: a function, or a symbol holding one.
-Value functionArg(const Value& v) {
-    if (!is(v, Kind::Sym)) return v;
-    const Value& fn = symOf(v).value;
-    if (!fn) raise("no function definition: " + symOf(v).name);
-    return fn;
+// The unevaluated arguments of a special form, counted where they stand: the forms are not
+// copied, as a special form runs on every pass of the loop it is in.
+std::size_t countForms(const Value& forms, std::size_t minArgs, std::size_t maxArgs) {
+    std::size_t n = 0;
+    for (const Cons* c = cellOf(forms); c; c = cellOf(c->cdr))
+        ++n;
+    if (n < minArgs) raise("too few arguments");
+    if (n > maxArgs) raise("too many arguments");
+    return n;
 }
 
 // ---- Special forms ---------------------------------------------------------------------------
 
 Value quote_(const Value& forms) {
-    return formArgs(forms, 1, 1)[0];
+    countForms(forms, 1, 1);
+    return car(forms);
 }
 
 Value setq(const Value& forms) {
@@ -70,7 +67,8 @@ Value lambda(const Value& forms) {
 }
 
 Value function(const Value& forms) {
-    Value arg = formArgs(forms, 1, 1)[0];
+    countForms(forms, 1, 1);
+    const Value& arg = car(forms);
     if (is(arg, Kind::Cons) && car(arg) == intern("LAMBDA")) return makeFunction("", cdr(arg));
     return arg;
 }
@@ -83,9 +81,10 @@ Value notVoid(Value v) {
 }
 
 Value if_(const Value& forms) {
-    std::vector<Value> f = formArgs(forms, 2, 3);
-    if (eval(f[0])) return eval(f[1]);
-    return f.size() == 3 ? eval(f[2]) : notVoid(nullptr);
+    std::size_t n = countForms(forms, 2, 3);
+    const Value& branches = cdr(forms);
+    if (eval(car(forms))) return eval(car(branches));
+    return n == 3 ? eval(car(cdr(branches))) : notVoid(nullptr);
 }
 
 Value cond(const Value& forms) {
@@ -136,10 +135,10 @@ Value repeat(const Value& forms) {
 }
 
 Value foreach (const Value& forms) {
-    std::vector<Value> f = formArgs(forms, 2, static_cast<std::size_t>(-1));
-    const Value& sym = symbolArg(f[0]);
-    Value list = listArg(notVoid(eval(f[1])));
-    Value body = cdr(cdr(forms));
+    countForms(forms, 2, static_cast<std::size_t>(-1));
+    const Value& sym = symbolArg(car(forms));
+    Value list = listArg(notVoid(eval(car(cdr(forms)))));
+    const Value& body = cdr(cdr(forms));
     Value last;
     Bindings scope;
     scope.bind(sym, nullptr);
@@ -154,6 +153,250 @@ Value foreach (const Value& forms) {
 Value progn_(const Value& forms) {
     return progn(forms);
 }
+
+// ---- The special forms analysed -----------------------------------------------------------------
+
+constexpr std::size_t any = static_cast<std::size_t>(-1);
+
+// The node of a special form whose arguments are a proper list of so many.
+template <class Special, std::size_t Min, std::size_t Max = any>
+NodePtr analyseWithin(const Value& form) {
+    if (!properWithin(cdr(form), Min, Max)) return nullptr;
+    return std::make_unique<Special>(form);
+}
+
+// A special form that makes something of its forms when it runs, as its function does.
+template <SpecialFn Make> class MakeNode final : public Guarded<MakeNode<Make>> {
+  public:
+    explicit MakeNode(const Value& form) : Guarded<MakeNode>(form) {}
+    Value evaluate() const {
+        Value v = Make(this->forms());
+        voidResult = false;
+        return v;
+    }
+};
+
+template <SpecialFn Make> NodePtr analyseMake(const Value& form) {
+    return std::make_unique<MakeNode<Make>>(form);
+}
+
+class QuoteNode final : public Guarded<QuoteNode> {
+  public:
+    explicit QuoteNode(const Value& form) : Guarded(form), datum_(car(forms())) {}
+    Value evaluate() const {
+        voidResult = false;
+        return datum_;
+    }
+
+  private:
+    Value datum_;
+};
+
+// The setq of one symbol, the most common.
+class SetqOneNode final : public Guarded<SetqOneNode> {
+  public:
+    explicit SetqOneNode(const Value& form)
+        : Guarded(form), sym_(symOf(car(forms()))), value_(analyse(car(cdr(forms())))) {}
+    Value evaluate() const {
+        Value v = value_->run();
+        sym_.value = v;
+        voidResult = false;
+        return v;
+    }
+    void perform() const {
+        sym_.value = value_->run();
+        voidResult = false;
+    }
+
+  private:
+    Sym& sym_;
+    NodePtr value_;
+};
+
+class SetqNode final : public Guarded<SetqNode> {
+  public:
+    explicit SetqNode(const Value& form) : Guarded(form) {
+        for (const Cons* c = cellOf(forms()); c; c = cellOf(cdr(c->cdr)))
+            pairs_.push_back({&symOf(c->car), analyse(car(c->cdr))});
+    }
+    Value evaluate() const {
+        Value last;
+        for (const Pair& p : pairs_) {
+            last = p.value->run();
+            p.sym->value = last;
+        }
+        voidResult = false;
+        return last;
+    }
+
+  private:
+    struct Pair {
+        Sym* sym;
+        NodePtr value;
+    };
+    std::vector<Pair> pairs_;
+};
+
+// Symbols and values in pairs, to the end of a proper list.
+NodePtr analyseSetq(const Value& form) {
+    std::size_t n = 0;
+    const Value* p = &cdr(form);
+    for (; is(*p, Kind::Cons); p = &cdr(*p), ++n)
+        if (n % 2 == 0 && !is(car(*p), Kind::Sym)) return nullptr;
+    if (*p || n % 2 != 0) return nullptr;
+    if (n == 2) return std::make_unique<SetqOneNode>(form);
+    return std::make_unique<SetqNode>(form);
+}
+
+class IfNode final : public Guarded<IfNode> {
+  public:
+    explicit IfNode(const Value& form)
+        : Guarded(form), test_(analyse(car(forms()))), then_(analyse(car(cdr(forms())))),
+          else_(cdr(cdr(forms())) ? analyse(car(cdr(cdr(forms())))) : nullptr) {}
+    Value evaluate() const {
+        if (test_->test()) return then_->run();
+        if (else_) return else_->run();
+        voidResult = false;
+        return nullptr;
+    }
+
+  private:
+    NodePtr test_, then_, else_;
+};
+
+class CondNode final : public Guarded<CondNode> {
+  public:
+    explicit CondNode(const Value& form) : Guarded(form) {
+        for (const Cons* c = cellOf(forms()); c; c = cellOf(c->cdr)) {
+            const Value& clause = c->car;
+            clauses_.push_back(
+                {analyse(car(clause)), cdr(clause) ? analyseBody(cdr(clause)) : nullptr});
+        }
+    }
+    Value evaluate() const {
+        for (const Clause& c : clauses_) {
+            if (c.body) {
+                if (c.test->test()) return c.body->run();
+            } else if (Value v = c.test->run()) {
+                return v;
+            }
+        }
+        voidResult = false;
+        return nullptr;
+    }
+
+  private:
+    struct Clause {
+        NodePtr test;
+        NodePtr body; // none: the test's value answers
+    };
+    std::vector<Clause> clauses_;
+};
+
+NodePtr analyseCond(const Value& form) {
+    if (!properWithin(cdr(form), 0, any)) return nullptr;
+    for (const Cons* c = cellOf(cdr(form)); c; c = cellOf(c->cdr))
+        if (!properWithin(c->car, 1, any)) return nullptr;
+    return std::make_unique<CondNode>(form);
+}
+
+// and (All) and or: their answer is T or nil, never void.
+template <bool All> class LogicNode final : public Guarded<LogicNode<All>> {
+  public:
+    explicit LogicNode(const Value& form)
+        : Guarded<LogicNode>(form), terms_(analyseEach(this->forms())) {}
+    Value evaluate() const {
+        bool decided = false;
+        for (const NodePtr& t : terms_)
+            if (t->test() != All) {
+                decided = true;
+                break;
+            }
+        voidResult = false;
+        return boolValue(All != decided);
+    }
+
+  private:
+    std::vector<NodePtr> terms_;
+};
+
+class WhileNode final : public Guarded<WhileNode> {
+  public:
+    explicit WhileNode(const Value& form)
+        : Guarded(form), test_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
+    Value evaluate() const {
+        Value last;
+        bool lastVoid = false;
+        while (test_->test()) {
+            checkBreakHere();
+            last = body_->run();
+            lastVoid = voidResult;
+        }
+        voidResult = lastVoid;
+        return last;
+    }
+
+  private:
+    NodePtr test_, body_;
+};
+
+class RepeatNode final : public Guarded<RepeatNode> {
+  public:
+    explicit RepeatNode(const Value& form)
+        : Guarded(form), count_(analyse(car(forms()))), body_(analyseBody(cdr(forms()))) {}
+    Value evaluate() const {
+        std::int32_t count = intArg(count_->run());
+        if (count <= 0) return nullptr;
+        for (std::int32_t i = 1; i < count; ++i) {
+            checkBreakHere();
+            body_->exec();
+        }
+        checkBreakHere();
+        return body_->run();
+    }
+
+  private:
+    NodePtr count_, body_;
+};
+
+class ForeachNode final : public Guarded<ForeachNode> {
+  public:
+    explicit ForeachNode(const Value& form)
+        : Guarded(form), sym_(car(forms())), list_(analyse(car(cdr(forms())))),
+          body_(analyseBody(cdr(cdr(forms())))) {}
+    Value evaluate() const {
+        Value list = listArg(notVoid(list_->run()));
+        Bindings scope;
+        scope.bind(sym_, nullptr);
+        Sym& sym = symOf(sym_);
+        for (const Cons* c = cellOf(list); c; c = cellOf(c->cdr)) {
+            checkBreakHere();
+            sym.value = c->car;
+            if (!cellOf(c->cdr)) return body_->run();
+            body_->exec();
+        }
+        return nullptr;
+    }
+
+  private:
+    Value sym_;
+    NodePtr list_, body_;
+};
+
+NodePtr analyseForeach(const Value& form) {
+    if (!properWithin(cdr(form), 2, any) || !is(car(cdr(form)), Kind::Sym)) return nullptr;
+    return std::make_unique<ForeachNode>(form);
+}
+
+class PrognNode final : public Guarded<PrognNode> {
+  public:
+    explicit PrognNode(const Value& form) : Guarded(form), body_(analyseBody(forms())) {}
+    Value evaluate() const { return body_->run(); }
+    void perform() const { body_->exec(); }
+
+  private:
+    NodePtr body_;
+};
 
 // ---- Application -------------------------------------------------------------------------------
 
@@ -185,7 +428,7 @@ Value mapcar(Args a) {
             l = cdr(l);
         }
         checkBreak();
-        out.add(applyFunction(fn, args));
+        out.add(applyAgain(fn, args));
     }
 }
 
@@ -281,11 +524,19 @@ Value equal(Args a) {
 }
 
 constexpr SpecialDef specials[] = {
-    {"quote", quote_, false},  {"setq", setq, false},         {"defun", defun, false},
-    {"lambda", lambda, false}, {"function", function, false}, {"if", if_, true},
-    {"cond", cond, true},      {"and", and_, false},          {"or", or_, false},
-    {"while", while_, true},   {"repeat", repeat, true},      {"foreach", foreach, true},
-    {"progn", progn_, true},
+    {"quote", quote_, false, analyseWithin<QuoteNode, 1, 1>},
+    {"setq", setq, false, analyseSetq},
+    {"defun", defun, false, analyseMake<defun>},
+    {"lambda", lambda, false, analyseMake<lambda>},
+    {"function", function, false, analyseMake<function>},
+    {"if", if_, true, analyseWithin<IfNode, 2, 3>},
+    {"cond", cond, true, analyseCond},
+    {"and", and_, false, analyseWithin<LogicNode<true>, 0>},
+    {"or", or_, false, analyseWithin<LogicNode<false>, 0>},
+    {"while", while_, true, analyseWithin<WhileNode, 1>},
+    {"repeat", repeat, true, analyseWithin<RepeatNode, 1>},
+    {"foreach", foreach, true, analyseForeach},
+    {"progn", progn_, true, analyseWithin<PrognNode, 0>},
 };
 
 constexpr SubrDef subrs[] = {
@@ -340,6 +591,18 @@ bool equalValues(const Value& a, const Value& b, double fuzz) {
         }
     }
     return true;
+}
+
+Value functionArg(const Value& v) {
+    if (!is(v, Kind::Sym)) return v;
+    const Value& fn = symOf(v).value;
+    if (!fn) raise("no function definition: " + symOf(v).name);
+    return fn;
+}
+
+Value applyAgain(Value& fn, Args args) {
+    if (isLambdaList(fn)) fn = functionOfList(fn);
+    return applyFunction(fn, args);
 }
 
 void defineControlBuiltins() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ using Args = std::span<const Value>;
 using SubrFn = Value (*)(Args args);
 using SpecialFn = Value (*)(const Value& forms); // receives the unevaluated arguments
 
+// A form analysed for evaluation (lisphost/lang/node.h).
+class Node;
+// Analyses a special form's whole form into its node; null when the form is not well made.
+using Analyser = std::unique_ptr<const Node> (*)(const Value& form);
+
 // The arguments of a call, evaluated one by one as the callee takes them.
 class ArgFeed {
   public:
@@ -71,6 +77,7 @@ struct Subr final : Object {
     std::string name; // upper case
     SubrFn fn = nullptr;
     SpecialFn special = nullptr;
+    Analyser analyse = nullptr;    // a special form's node
     int minArgs = 0, maxArgs = -1; // -1: any number
     bool passesVoid = false;       // answers an inner form's value unchanged (progn, if ...)
     explicit Subr(std::string n) : Object(Kind::Subr), name(std::move(n)) {}
@@ -82,9 +89,11 @@ struct Subr final : Object {
 struct Usubr final : Object {
     std::string name; // upper case; empty for a lambda
     Value params, locals, body;
-    Usubr(std::string n, Value p, Value l, Value b)
-        : Object(Kind::Usubr), name(std::move(n)), params(std::move(p)), locals(std::move(l)),
-          body(std::move(b)) {}
+    // The body analysed, at the first call.
+    struct Code;
+    mutable std::unique_ptr<const Code> code;
+    Usubr(std::string n, Value p, Value l, Value b);
+    ~Usubr() override;
     std::string typeName() const override { return "USUBR"; }
     std::string printed() const override;
 };
@@ -98,6 +107,7 @@ struct SpecialDef {
     const char* name;
     SpecialFn fn;
     bool passesVoid;
+    Analyser analyse = nullptr; // none: the form runs as a call of the special form
 };
 void defineSubrs(std::span<const SubrDef> defs);
 void defineSpecials(std::span<const SpecialDef> defs);
@@ -108,6 +118,7 @@ void initBuiltins();
 
 // ---- Evaluation -------------------------------------------------------------------------------
 
+// Analyses a form and runs it once.
 Value eval(const Value& form);
 // Evaluates each form of a list; answers the last value (nil for none).
 Value progn(const Value& forms);
@@ -127,17 +138,19 @@ inline bool isFunction(const Value& v) {
 Value applyFunction(const Value& fn, Args args);
 std::vector<Value> listItems(const Value& list); // the elements of a proper list
 
-// Binds symbols for as long as it lives and restores their values after, also on error.
+// Binds symbols for as long as it lives and restores their values after, also on error. The
+// bindings stand on the evaluator's one binding stack, with those of the calls around it; the
+// newest Bindings ends first.
 class Bindings {
   public:
-    Bindings() = default;
+    Bindings();
     Bindings(const Bindings&) = delete;
     Bindings& operator=(const Bindings&) = delete;
     ~Bindings();
     void bind(const Value& sym, Value value);
 
   private:
-    std::vector<std::pair<Value, Value>> saved_;
+    std::size_t base_;
 };
 
 // Lets a user break (Ctrl-C) cancel the running evaluation: "Function cancelled".

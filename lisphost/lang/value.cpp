@@ -58,8 +58,6 @@ Int* smallInts = [] {
 }();
 
 Value makeLargeInt(std::int32_t v) {
-    if (v >= smallIntLow && v <= smallIntHigh && smallInts)
-        return Value(smallInts + (v - smallIntLow));
     return make<Int>(v);
 }
 
@@ -142,13 +140,29 @@ void setSymbolValue(std::string_view name, Value value) {
     if (sym) symOf(sym).value = std::move(value);
 }
 
+namespace {
+
+bool alone(const Value& v) {
+    return v && v->kind == Kind::Cons && v.use_count() == 1;
+}
+
+} // namespace
+
 // Left to itself, a cell would free its car and cdr from inside its destructor, one level of
 // recursion per element or per level of nesting, and a long or deep enough list would
 // exhaust the stack. The cells this one alone holds are unlinked here and freed one after
-// the other instead; each then has nothing left to free of its own.
+// the other instead; each then has nothing left to free of its own. Along the cdr, which is
+// how most lists go, each next cell is freed without its own tail, which this one takes over;
+// a car that is a list of its own goes to the general walk.
 Cons::~Cons() {
-    auto alone = [](const Value& v) { return v && v->kind == Kind::Cons && v.use_count() == 1; };
-    if (!alone(car) && !alone(cdr)) return;
+    if (!alone(car)) {
+        while (alone(cdr)) {
+            auto* next = static_cast<Cons*>(cdr.release()); // its one reference
+            cdr.swap(next->cdr);
+            delete next;
+        }
+        return;
+    }
     std::vector<Value> pending;
     auto take = [&](Value& v) {
         if (alone(v)) pending.push_back(std::move(v));

@@ -226,6 +226,7 @@ struct Ename final : Object {
 // Small integers are shared: they are what most calls pass and answer.
 inline constexpr std::int32_t smallIntLow = -128, smallIntHigh = 1023;
 extern Int* smallInts; // from smallIntLow, made when the library is loaded
+// A cell of its own, for an integer makeInt has no shared cell for (also before they are made).
 Value makeLargeInt(std::int32_t v);
 inline Value makeInt(std::int32_t v) {
     if (v >= smallIntLow && v <= smallIntHigh && smallInts) [[likely]]

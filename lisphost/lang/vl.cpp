@@ -308,21 +308,13 @@ Value acad_strlsort(Args a) {
     return out.take();
 }
 
-// A function argument: a function, or a symbol holding one.
-Value predicateArg(const Value& v) {
-    if (!is(v, Kind::Sym)) return v;
-    const Value& fn = symOf(v).value;
-    if (!fn) raise("no function definition: " + symOf(v).name);
-    return fn;
-}
-
-bool test(const Value& fn, std::initializer_list<Value> args) {
+bool test(Value& fn, std::initializer_list<Value> args) {
     std::vector<Value> list(args);
-    return applyFunction(fn, list) != nullptr;
+    return applyAgain(fn, list) != nullptr;
 }
 
 // The order of the elements' indices under the comparison; stable, as callers expect.
-std::vector<std::size_t> sortedOrder(const std::vector<Value>& items, const Value& fn) {
+std::vector<std::size_t> sortedOrder(const std::vector<Value>& items, Value fn) {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     // A comparison that is no strict order must not take the sort out of the vector: merge
@@ -360,7 +352,7 @@ bool sameNumberOrObject(const Value& x, const Value& y) {
 // Neighbours that are the same number or the same object are kept once, as the host does.
 Value vl_sort(Args a) {
     std::vector<Value> items = listItems(listArg(a[0]));
-    Value fn = predicateArg(a[1]);
+    Value fn = functionArg(a[1]);
     std::vector<std::size_t> order = sortedOrder(items, fn);
     ListBuilder out;
     const Value* previous = nullptr;
@@ -374,7 +366,7 @@ Value vl_sort(Args a) {
 
 Value vl_sort_i(Args a) {
     std::vector<Value> items = listItems(listArg(a[0]));
-    Value fn = predicateArg(a[1]);
+    Value fn = functionArg(a[1]);
     ListBuilder out;
     for (std::size_t i : sortedOrder(items, fn))
         out.add(position(i));
@@ -391,7 +383,7 @@ Value vl_remove(Args a) {
 }
 
 template <bool Keep> Value removeIf(Args a) {
-    Value fn = predicateArg(a[0]);
+    Value fn = functionArg(a[0]);
     ListBuilder out;
     for (const Value* p = &listArg(a[1]); is(*p, Kind::Cons); p = &cdr(*p))
         if (test(fn, {car(*p)}) == Keep) out.add(car(*p));
@@ -407,7 +399,7 @@ Value vl_position(Args a) {
 
 // Applies the predicate to the elements of the lists in step, until the shortest ends.
 template <bool Every> Value someOrEvery(Args a) {
-    Value fn = predicateArg(a[0]);
+    Value fn = functionArg(a[0]);
     std::vector<Value> lists(a.begin() + 1, a.end());
     for (const Value& l : lists)
         listArg(l);
@@ -419,14 +411,14 @@ template <bool Every> Value someOrEvery(Args a) {
             l = cdr(l);
         }
         checkBreak();
-        Value v = applyFunction(fn, args);
+        Value v = applyAgain(fn, args);
         if (Every && !v) return nullptr;
         if (!Every && v) return v;
     }
 }
 
 template <bool Wanted> Value memberIf(Args a) {
-    Value fn = predicateArg(a[0]);
+    Value fn = functionArg(a[0]);
     for (const Value* p = &listArg(a[1]); is(*p, Kind::Cons); p = &cdr(*p))
         if (test(fn, {car(*p)}) == Wanted) return *p;
     return nullptr;

@@ -532,6 +532,119 @@ const Case deep[] = {
 INSTANTIATE_TEST_SUITE_P(DeepData, Program, ::testing::ValuesIn(deep),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Code nested far deeper than one analysis goes: 3,000 levels run; 300,000 run, or stop with
+// the host's stack error where the stack is smaller or its frames larger (sanitizers). Either
+// way the analysed form is freed afterwards, and the next expression runs.
+TEST(DeepCode, RunsOrStopsWithTheStackError) {
+    const std::string stackError = "; error: internal stack limit reached (simulated)\n";
+    const std::string after = "after\n\"after\"\n";
+    for (int depth : {3000, 300000}) {
+        std::string nested;
+        for (int i = 0; i < depth; ++i)
+            nested += "(progn ";
+        nested += "44" + std::string(depth, ')');
+        lisptest::Run r = lisphost({"--no-app"}, "(setq d " + nested + ")\n(princ \"after\")\n");
+        if (depth == 3000)
+            EXPECT_EQ(r.out, "44\n" + after);
+        else
+            EXPECT_TRUE(r.out == "44\n" + after || r.out == stackError + after) << r.out;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// What AutoLISP code relies on of its evaluator, however the evaluator goes about it: dynamic
+// scope, late binding, errors raised when and where they happen, functions redefined at any
+// time, the plug-in's symbols and its void result.
+const Case semantics[] = {
+    {"CalleeReadsAndSetsItsCallersLocals",
+     {"--no-app", "-e", "(setq x 'gx y 'gy)", "-e", "(defun peek () (setq y (list x y)))", "-e",
+      "(defun outer (x / y) (setq y 'local) (peek) y)", "-e", "(outer 'param)", "-e", "(list x y)"},
+     "GY\nPEEK\nOUTER\n(PARAM LOCAL)\n(GX GY)\n",
+     0},
+    {"ErrorHandlerSeesTheFailingFunctionsLocals",
+     {"--no-app", "-e", "(defun f (a / b) (setq b 'set) (car a))", "-e",
+      "(defun *error* (m) (princ (list m a b)) (princ))", "-e", "(f 1)"},
+     "F\n*ERROR*\n(bad argument type: consp 1 1 SET)",
+     0},
+    {"PluginSetsTheCallersLocalByName",
+     {"-e", "(defun f (/ *ORB-ERRNO*) (vl-catch-all-apply 'binio-fclose '(999)) *ORB-ERRNO*)", "-e",
+      "(f)", "-e", "*ORB-ERRNO*"},
+     "F\n(binio-fclose <file>) file was not open\n102\nnil\n",
+     0},
+    {"PluginReadsTheCallersLocalByName",
+     {"-e", "(defun p (/ *ORB-ERRNO*) (setq *ORB-ERRNO* 7) (orb-print-errno))", "-e",
+      "(progn (p) (princ))"},
+     "P\n no entity name\n",
+     0},
+    {"PluginSetsItsVersionSymbolInTheCallersBinding",
+     {"-e",
+      "(defun reload (/ *BINIO-VERSION*) (arxunload \"orbel15\") (setq before *BINIO-VERSION*) "
+      "(arxload \"orbel15\") *BINIO-VERSION*)",
+      "-e", "(list before (reload) before)"},
+     "RELOAD\n(nil 2.26 nil)\n",
+     0},
+    {"SetqOfAnUndeclaredSymbolMakesAGlobal",
+     {"--no-app", "-e", "(defun f () (setq fresh 1))", "-e", "(f)", "-e", "fresh"},
+     "F\n1\n1\n",
+     0},
+    {"WrongArgumentCountFailsWhenCalled",
+     {"--no-app", "-e", "(defun f () (car))", "-e", "(f)"},
+     "F\n; error: too few arguments\n",
+     1},
+    {"ErrorInABranchNotTakenIsNoError",
+     {"--no-app", "-e", "(defun f (a) (if a (car) 'fine))", "-e", "(f nil)", "-e", "(f t)"},
+     "F\nFINE\n; error: too few arguments\n",
+     1},
+    {"ArgumentsRunBeforeTheCountFails",
+     {"--no-app", "-e", "(car (princ \"x\") 2)"},
+     "x\n; error: too many arguments\n",
+     1},
+    {"SetqOfABuiltinChangesFunctionsAlreadyDefined",
+     {"--no-app", "-e", "(defun first (l) (car l))", "-e", "(progn (setq car cdr) 'done)", "-e",
+      "(first '(1 2))"},
+     "FIRST\nDONE\n(2)\n",
+     0},
+    {"RedefinitionTakesEffectAtTheNextCall",
+     {"--no-app", "-e", "(setq keep car r nil)", "-e",
+      "(repeat 2 (setq r (cons (car '(1 2)) r)) (setq car cdr) 'next)", "-e",
+      "(progn (setq car keep) r)"},
+     "nil\nNEXT\n((2) 1)\n",
+     0},
+    {"DefunOfASpecialFormChangesFunctionsAlreadyDefined",
+     {"--no-app", "-e", "(defun pick (a) (if a 1 2))", "-e",
+      "(defun if (a b c) (list 'mine a b c))", "-e", "(pick t)"},
+     "PICK\nIF\n(MINE T 1 2)\n",
+     0},
+    {"SpecialFormThroughAVariable",
+     {"--no-app", "-e", "(progn (setq myif if) (list (myif t 1 (car)) (myif nil (car) 2)))"},
+     "(1 2)\n",
+     0},
+    {"CallBindsLateToAFunctionDefinedAfter",
+     {"--no-app", "-e", "(defun h () (k))", "-e", "(defun k () 'late)", "-e", "(h)", "-e",
+      "(defun k () 'again)", "-e", "(h)"},
+     "H\nK\nLATE\nK\nAGAIN\n",
+     0},
+    {"RedefiningAFunctionWhileItRuns",
+     {"--no-app", "-e", "(defun f () (defun f () 'new) (setq junk (list 1 2 3)) 'old)", "-e",
+      "(list (f) (f))"},
+     "F\n(OLD NEW)\n",
+     0},
+    {"VoidResultPassesThroughADefun",
+     {"--no-app", "-e", testApp, "-e", "(defun v () (lisptest-void))", "-e", "(v)", "-e",
+      "(list (v))"},
+     "\"lisptest\"\nV\n(nil)\n" + unloadLines,
+     0},
+    {"ErrorHandlerGetsTheCancelWithTheLocals",
+     {"--no-app", "-e", testApp, "-e",
+      "(defun *error* (m) (princ (strcat \"[\" m \" \" state \"]\")) (princ))", "-e",
+      "(defun f (/ state) (setq state \"running\") (while t (lisptest-raise)))", "-e", "(f)"},
+     "\"lisptest\"\n*ERROR*\nF\n[Function cancelled running]" + unloadLines,
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(Semantics, Program, ::testing::ValuesIn(semantics),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ProgramOptions, Diagnostics) {
     lisptest::Run missing = lisphost({"--app", "orbel99", "-e", "1"});
     EXPECT_EQ(missing.status, 2);
