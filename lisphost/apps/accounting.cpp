@@ -38,9 +38,11 @@ struct Account {
     long records = 0, texts = 0, faults = 0;
 };
 
-Account& account() {
-    static auto* a = new Account;
-    return *a;
+// Constant-initialised and without a destructor: there before any call, and still there
+// for applications that release while the process exits.
+constinit Account theAccount;
+inline Account& account() {
+    return theAccount;
 }
 
 constinit lisp::BlockPool recordPool{headerSize + recordBlock};

@@ -20,8 +20,6 @@ namespace {
 struct State {
     std::vector<std::unique_ptr<App>> owned;
     std::vector<App*> apps;
-    App* current = nullptr;
-    Call* call = nullptr;
 };
 
 // Outside State, so that a signal handler touches nothing but this flag.
@@ -49,26 +47,8 @@ void closeModule(App* app) {
 
 } // namespace
 
-App* currentApp() {
-    return state().current;
-}
-Call* currentCall() {
-    return state().call;
-}
-
-Talking::Talking(App* app) : saved_(state().current) {
-    state().current = app;
-}
-Talking::~Talking() {
-    state().current = saved_;
-}
-
-CallScope::CallScope(Call* call) : outer_(state().call) {
-    state().call = call;
-}
-CallScope::~CallScope() {
-    state().call = outer_;
-}
+constinit App* talkingTo = nullptr;
+constinit Call* callInProgress = nullptr;
 
 // ---- Applications ---------------------------------------------------------------------------
 

@@ -51,8 +51,8 @@ CallArgs::CallArgs(int release) : packed_(release < 15) {
 }
 
 CallArgs::CallArgs(int release, const Value& list) : CallArgs(release) {
-    for (const Value* p = &list; lisp::is(*p, lisp::Kind::Cons); p = &lisp::cdr(*p))
-        add(lisp::car(*p));
+    for (const lisp::Cons* cell = lisp::cellOf(list); cell; cell = lisp::cellOf(cell->cdr))
+        add(cell->car);
 }
 
 CallArgs::~CallArgs() {

@@ -106,7 +106,7 @@ template <class R> void encodeAtom(ChainAppender<R>& out, const Value& v) {
 
 // Over a stack of its own, holding the cell each open list has reached: a list nested
 // deeper than the program's stack allows is still a value to pass.
-template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
+template <class R> [[gnu::noinline]] void encodeList(ChainAppender<R>& out, const Value& v) {
     using lisp::Kind;
     std::vector<const Value*> open;
     const Value* next = &v;
@@ -135,6 +135,14 @@ template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
         out.add(RTLE);
         open.pop_back();
     }
+}
+
+// Most arguments are atoms: they go without the list walk's stack.
+template <class R> void encodeValue(ChainAppender<R>& out, const Value& v) {
+    if (lisp::is(v, lisp::Kind::Cons))
+        encodeList(out, v);
+    else
+        encodeAtom(out, v);
 }
 
 // ---- Chains to values --------------------------------------------------------------------

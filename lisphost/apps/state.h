@@ -47,16 +47,26 @@ struct Call {
     int resultType = 0;
 };
 
+// Where the application the host is talking to and the call in progress are kept: plain
+// pointers, constant-initialised and never torn down (applications may still call in while
+// the process exits), read inline on every call.
+extern constinit App* talkingTo;
+extern constinit Call* callInProgress;
+
 // The application that the host is talking to (the one being sent a message), or null.
-App* currentApp();
+inline App* currentApp() {
+    return talkingTo;
+}
 // The call in progress, or null outside a call.
-Call* currentCall();
+inline Call* currentCall() {
+    return callInProgress;
+}
 
 // Makes an application the one the host talks to for as long as it lives.
 class Talking {
   public:
-    explicit Talking(App* app);
-    ~Talking();
+    explicit Talking(App* app) : saved_(talkingTo) { talkingTo = app; }
+    ~Talking() { talkingTo = saved_; }
     Talking(const Talking&) = delete;
     Talking& operator=(const Talking&) = delete;
 
@@ -67,8 +77,8 @@ class Talking {
 // Makes a call the one in progress for as long as it lives.
 class CallScope {
   public:
-    explicit CallScope(Call* call);
-    ~CallScope();
+    explicit CallScope(Call* call) : outer_(callInProgress) { callInProgress = call; }
+    ~CallScope() { callInProgress = outer_; }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
