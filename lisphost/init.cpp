@@ -41,6 +41,7 @@ constexpr Opener libraries[] = {
     defineDrawingBuiltins,
     defineTableBuiltins,
     defineSelectionBuiltins,
+    defineCoordinateBuiltins,
     defineCommandBuiltins,
 };
 

@@ -85,5 +85,7 @@ void defineDrawingBuiltins();
 void defineTableBuiltins();
 // Selection sets.
 void defineSelectionBuiltins();
+// trans and textbox.
+void defineCoordinateBuiltins();
 
 } // namespace lisp

@@ -1,0 +1,95 @@
+// Points between the drawing's coordinate systems (trans) and the box of a text (textbox).
+//
+// The systems: the world's (0); the current user system (1, UCSORG and its axes); the display
+// (2), which is the current view's and, with no screen to show a view, the world's; the paper
+// space display (3), which only the display system converts to and from and which, with no
+// viewport shown, is the display's too; and an entity's own system, by the entity or by its
+// extrusion direction, by DXF's arbitrary axis algorithm about the world origin.
+#include "lisphost/lang/builtins.h"
+
+#include "lisphost/drawing/drawing.h"
+#include "lisphost/drawing/geometry.h"
+#include "lisphost/lang/eval.h"
+
+#include <cmath>
+
+namespace lisp {
+namespace {
+
+namespace dwg = lisphost::drawing;
+using dwg::Vec;
+
+// A coordinate system as an origin and axes in world coordinates.
+struct Frame {
+    Vec origin = Vec::Zero(), x = Vec::UnitX(), y = Vec::UnitY(), z = Vec::UnitZ();
+    int code = 0; // 0 to 3, or -1 for an entity's system
+    Vec toWorld(const Vec& p, bool displacement) const {
+        Vec w = p.x() * x + p.y() * y + p.z() * z;
+        return displacement ? w : Vec(w + origin);
+    }
+    Vec fromWorld(const Vec& p, bool displacement) const {
+        Vec d = displacement ? p : Vec(p - origin);
+        return Vec(d.dot(x), d.dot(y), d.dot(z));
+    }
+};
+
+Frame ocsFrame(const Vec& normal) {
+    dwg::Ocs ocs(normal);
+    Frame f;
+    f.x = ocs.x, f.y = ocs.y, f.z = ocs.z, f.code = -1;
+    return f;
+}
+
+// A code, an entity name or an extrusion vector.
+Frame frameArg(const Value& v) {
+    if (is(v, Kind::Int)) {
+        int code = intOf(v);
+        if (code < 0 || code > 3) badValue("trans", v);
+        Frame f;
+        f.code = code;
+        if (code == 1) {
+            const dwg::Database& d = dwg::db();
+            f.origin = d.ucsOrigin, f.x = d.ucsXDir, f.y = d.ucsYDir;
+            f.z = f.x.cross(f.y);
+        }
+        return f;
+    }
+    if (is(v, Kind::Ename)) {
+        AcDbStub* r = dwg::db().find(static_cast<const Ename&>(*v).id);
+        if (!r || !r->isEntity()) badValue("trans", v);
+        return ocsFrame(dwg::normalOf(*r).normalized());
+    }
+    if (is(v, Kind::Cons)) {
+        Point p = pointArg(v);
+        Vec n(p.x, p.y, p.z);
+        if (!p.hasZ || !(n.norm() > 0) || !n.allFinite()) badValue("trans", v);
+        return ocsFrame(n.normalized());
+    }
+    badType("coordinate system:", v);
+}
+
+Value trans(Args a) {
+    Point p = pointArg(a[0]);
+    Frame from = frameArg(a[1]), to = frameArg(a[2]);
+    bool displacement = a.size() > 3 && a[3];
+    // The paper space display converts to and from the display system only.
+    if ((from.code == 3 && to.code != 2 && to.code != 3) ||
+        (to.code == 3 && from.code != 2 && from.code != 3))
+        badValue("trans", from.code == 3 ? a[2] : a[1]);
+    Vec w = from.toWorld(Vec(p.x, p.y, p.z), displacement);
+    Vec q = to.fromWorld(w, displacement);
+    // -0.0 prints as 0.0
+    return makePoint({q.x() + 0.0, q.y() + 0.0, q.z() + 0.0, true});
+}
+
+constexpr SubrDef subrs[] = {
+    {"trans", trans, 3, 4},
+};
+
+} // namespace
+
+void defineCoordinateBuiltins() {
+    defineSubrs(subrs);
+}
+
+} // namespace lisp
