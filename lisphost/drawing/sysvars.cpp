@@ -183,6 +183,16 @@ Value getUcsYDir() {
     return pointValue(db().ucsYDir);
 }
 
+Value getPickBox() {
+    return lisp::makeInt(db().pickBox);
+}
+
+bool setPickBox(const Value& v) {
+    if (!lisp::is(v, Kind::Int) || lisp::intOf(v) < 0 || lisp::intOf(v) > 50) return false;
+    db().pickBox = lisp::intOf(v);
+    return true;
+}
+
 constexpr SystemVariable variables[] = {
     {"CLAYER", getLayer, setLayer},         {"CECOLOR", getColor, setColor},
     {"CELTYPE", getLinetype, setLinetype},  {"CELWEIGHT", getLineweight, setLineweight},
@@ -191,6 +201,7 @@ constexpr SystemVariable variables[] = {
     {"TILEMODE", getTilemode, setTilemode}, {"CTAB", getLayout, setLayout},
     {"ERRNO", getErrno, setErrno},          {"UCSORG", getUcsOrigin, nullptr},
     {"UCSXDIR", getUcsXDir, nullptr},       {"UCSYDIR", getUcsYDir, nullptr},
+    {"PICKBOX", getPickBox, setPickBox},
 };
 
 } // namespace

@@ -1,0 +1,370 @@
+// entsel, nentsel and nentselp: an entity picked by a typed point or named by its handle.
+//
+// With no screen the pick box has no pixels to count: a pixel is taken as a thousandth of the
+// larger side of the current space's extents (the view a zoom to the extents would show on a
+// screen a thousand pixels high), or of one unit for a drawing smaller than that. The pick
+// looks down the z axis, as the display does (world coordinates: no view is shown), and finds
+// the entity whose curve passes nearest the point, within PICKBOX pixels of it.
+#include "lisphost/lang/builtins.h"
+
+#include "lisphost/drawing/drawing.h"
+#include "lisphost/drawing/entities.h"
+#include "lisphost/drawing/geometry.h"
+#include "lisphost/lang/eval.h"
+#include "lisphost/lang/screen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace lisphost::drawing {
+namespace {
+
+PickInput& pickInput() {
+    static PickInput input = nullptr;
+    return input;
+}
+
+} // namespace
+
+void setPickInput(PickInput input) {
+    pickInput() = input;
+}
+
+} // namespace lisphost::drawing
+
+namespace lisp {
+namespace {
+
+namespace dwg = lisphost::drawing;
+using dwg::Vec;
+using Mat = lisphost::solids::Mat;
+using Motion = lisphost::solids::Motion;
+
+constexpr double pi = 3.14159265358979323846;
+
+// ---- Distances seen from above ------------------------------------------------------------------
+
+double flatDistance(const Vec& p, const Vec& a, const Vec& b, bool rayEnd, bool lineEnd) {
+    double dx = b.x() - a.x(), dy = b.y() - a.y(), length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / length2 : 0;
+    if (!lineEnd) t = std::max(t, 0.0);
+    if (!rayEnd && !lineEnd) t = std::min(t, 1.0);
+    return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+}
+
+// The curve's pieces as the motion places them, arcs as short chords (a turn in 256), so that a
+// scaled block's circle, an ellipse seen so, is measured too.
+double distanceTo(const std::vector<dwg::Piece>& pieces, const Motion& m, const Vec& p) {
+    double best = HUGE_VAL;
+    for (const dwg::Piece& piece : pieces) {
+        using K = dwg::Piece::Kind;
+        if (piece.kind == K::Arc) {
+            double sweep = piece.a1 - piece.a0;
+            if (sweep <= 0) sweep += 2 * pi;
+            int steps = std::max(1, static_cast<int>(std::ceil(sweep / (2 * pi) * 256)));
+            auto at = [&](int i) {
+                double t = piece.a0 + sweep * i / steps;
+                return m.apply(piece.center +
+                               piece.radius * (std::cos(t) * piece.u + std::sin(t) * piece.v));
+            };
+            Vec from = at(0);
+            for (int i = 1; i <= steps; ++i) {
+                Vec to = at(i);
+                best = std::min(best, flatDistance(p, from, to, false, false));
+                from = to;
+            }
+        } else if (piece.kind == K::Segment) {
+            best =
+                std::min(best, flatDistance(p, m.apply(piece.a), m.apply(piece.b), false, false));
+        } else {
+            Vec a = m.apply(piece.a), b = a + m.turn * piece.b;
+            best = std::min(best, flatDistance(p, a, b, true, piece.kind == K::Line));
+        }
+    }
+    return best;
+}
+
+// ---- Inserts
+// --------------------------------------------------------------------------------------
+
+// The block's coordinates to the insert's: the base point to the insertion point, scaled,
+// turned and set in the insert's plane.
+Motion insertMotion(const AcDbStub& insert, const AcDbStub& block) {
+    auto real = [&](int code, double fallback) {
+        const dwg::Group* g = insert.groups.find(code);
+        return g ? g->real : fallback;
+    };
+    const dwg::Group* at = insert.groups.find(10);
+    Vec point = at ? at->vec() : Vec::Zero();
+    Vec base = Vec::Zero();
+    if (block.extra && block.extra->blockBegin)
+        if (const dwg::Group* b = block.extra->blockBegin->groups.find(10)) base = b->vec();
+    dwg::Ocs plane(dwg::normalOf(insert).normalized());
+    double rot = real(50, 0), c = std::cos(rot), s = std::sin(rot);
+    Mat axes, turn, scale = Mat::Zero();
+    axes << plane.x, plane.y, plane.z;
+    turn << c, -s, 0, s, c, 0, 0, 0, 1;
+    scale.diagonal() = Vec(real(41, 1), real(42, 1), real(43, 1));
+    Motion m;
+    m.turn = axes * turn * scale;
+    m.shift = axes * point - m.turn * base;
+    return m;
+}
+
+AcDbStub* blockOf(const AcDbStub& insert) {
+    const dwg::Group* name = insert.groups.find(2);
+    return name ? dwg::db().lookup(dwg::TableId::BlockRecord, dwg::textOf(name->text)) : nullptr;
+}
+
+bool shown(const AcDbStub& e) {
+    if (e.erased) return false;
+    if (!e.layer) return true;
+    return !(dwg::intOf(*e.layer, 70) & 1) && dwg::intOf(*e.layer, 62, 7) >= 0;
+}
+
+// ---- The pick
+// -------------------------------------------------------------------------------------
+
+struct Pick {
+    AcDbStub* entity = nullptr;
+    double distance = HUGE_VAL;
+    Motion placed;                     // the block's coordinates to the world's
+    std::vector<AcDbStub*> containers; // the inserts, innermost first
+};
+
+// The nearest of the entities, placed by m; nested: inside inserts down to their entities.
+void nearest(const std::vector<AcDbStub*>& entities, const Motion& m, const Vec& p, bool nested,
+             std::vector<AcDbStub*>& containers, Pick& best, int depth) {
+    for (AcDbStub* e : entities) {
+        if (!shown(*e) || std::string_view(e->cls->name) == "ATTDEF") continue;
+        AcDbStub* block = nullptr;
+        if (nested && depth < 16 && std::string_view(e->cls->name) == "INSERT" &&
+            (block = blockOf(*e)) && block->extra) {
+            containers.insert(containers.begin(), e);
+            nearest(block->extra->children, insertMotion(*e, *block).after(m), p, true, containers,
+                    best, depth + 1);
+            containers.erase(containers.begin());
+            // Its attributes stand in the world already and are picked as themselves.
+            if (e->extra)
+                for (AcDbStub* a : e->extra->children)
+                    if (std::string_view(a->cls->name) == "ATTRIB" && shown(*a)) {
+                        double d = distanceTo(dwg::curveOf(*a), Motion(), p);
+                        if (d < best.distance) best = {a, d, Motion(), {}};
+                    }
+            continue;
+        }
+        double d = distanceTo(dwg::curveOf(*e), m, p);
+        if (d < best.distance) best = {e, d, m, containers};
+    }
+}
+
+double pixel() {
+    dwg::Box box;
+    AcDbStub& space = dwg::db().currentSpace();
+    if (space.extra)
+        for (const AcDbStub* e : space.extra->children)
+            if (!e->erased) box.add(dwg::extentsOf(*e));
+    double side = 1.0;
+    if (!box.empty()) {
+        Vec size = box.high - box.low;
+        side = std::max({side, size.x(), size.y()});
+    }
+    return side / 1000;
+}
+
+// A point on the entity, for the answer of an entity named by its handle.
+Vec pointOn(const AcDbStub& e) {
+    std::vector<dwg::Piece> pieces = dwg::curveOf(e);
+    if (pieces.empty()) {
+        const dwg::Group* g = e.groups.find(10);
+        return g ? g->vec() : Vec::Zero();
+    }
+    const dwg::Piece& p = pieces.front();
+    if (p.kind != dwg::Piece::Kind::Arc) return p.a;
+    return p.center + p.radius * (std::cos(p.a0) * p.u + std::sin(p.a0) * p.v);
+}
+
+Vec ucsToWorld(const Vec& p) {
+    const dwg::Database& d = dwg::db();
+    return d.ucsOrigin + p.x() * d.ucsXDir + p.y() * d.ucsYDir + p.z() * d.ucsXDir.cross(d.ucsYDir);
+}
+
+Vec worldToUcs(const Vec& w) {
+    const dwg::Database& d = dwg::db();
+    Vec v = w - d.ucsOrigin;
+    return Vec(v.dot(d.ucsXDir), v.dot(d.ucsYDir), v.dot(d.ucsXDir.cross(d.ucsYDir)));
+}
+
+Value pointValue(const Vec& p) {
+    return makePoint({p.x() + 0.0, p.y() + 0.0, p.z() + 0.0, true});
+}
+
+// A typed point (x,y or x,y,z, in the user system) or a handle.
+struct Answer {
+    std::optional<Vec> point;
+    AcDbStub* entity = nullptr;
+    bool empty = false;
+};
+
+std::optional<Vec> typedPoint(const std::string& text) {
+    std::vector<double> coords;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = text.find(',', start);
+        std::string part = text.substr(start, comma == std::string::npos ? comma : comma - start);
+        char* end = nullptr;
+        double v = std::strtod(part.c_str(), &end);
+        while (end && *end == ' ')
+            ++end;
+        if (part.empty() || end == part.c_str() || *end || !std::isfinite(v)) return std::nullopt;
+        coords.push_back(v);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (coords.size() < 2 || coords.size() > 3) return std::nullopt;
+    return Vec(coords[0], coords[1], coords.size() == 3 ? coords[2] : 0.0);
+}
+
+AcDbStub* byHandle(const std::string& text) {
+    if (text.empty() || text.size() > 16 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        }))
+        return nullptr;
+    AcDbStub* r = dwg::db().byHandle(std::stoull(text, nullptr, 16));
+    return r && r->isEntity() && !r->erased ? r : nullptr;
+}
+
+// Reads answers until one is a point, a handle of an entity, or nothing (Enter).
+Answer askPick(const char* function, const std::string& prompt) {
+    dwg::PickInput input = dwg::pickInput();
+    if (!input) raise(std::string(function) + ": no answer left in the input");
+    for (;;) {
+        std::string text = input(function, prompt);
+        std::size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
+        text = from == std::string::npos ? "" : text.substr(from, to - from + 1);
+        if (text.empty()) return {std::nullopt, nullptr, true};
+        if (std::optional<Vec> p = typedPoint(text)) return {p, nullptr, false};
+        if (AcDbStub* e = byHandle(text)) return {std::nullopt, e, false};
+        screenWrite("\nInvalid point or handle.\n");
+    }
+}
+
+Value enameOf(const AcDbStub* r) {
+    return makeEname(dwg::db().enameOf(*r));
+}
+
+Value matrix43(const Motion& m) {
+    ListBuilder rows;
+    for (int col = 0; col < 4; ++col) {
+        Vec v = col < 3 ? Vec(m.turn.col(col)) : m.shift;
+        rows.add(pointValue(v));
+    }
+    return rows.take();
+}
+
+Value matrix44(const Motion& m) {
+    ListBuilder rows;
+    for (int row = 0; row < 4; ++row) {
+        ListBuilder cells;
+        for (int col = 0; col < 4; ++col) {
+            double v = row == 3   ? (col == 3 ? 1.0 : 0.0)
+                       : col == 3 ? m.shift[row]
+                                  : m.turn(row, col);
+            cells.add(makeReal(v + 0.0));
+        }
+        rows.add(cells.take());
+    }
+    return rows.take();
+}
+
+enum class Form { Main, Nested43, Nested44 };
+
+Value pick(const char* function, Form form, const std::string& prompt, std::optional<Vec> given) {
+    Answer answer;
+    if (given)
+        answer.point = given;
+    else
+        answer = askPick(function, prompt);
+    if (answer.empty) {
+        dwg::db().lastError = dwg::err::emptySelection;
+        return nullptr;
+    }
+    Pick best;
+    Vec typed;
+    if (answer.entity) {
+        best.entity = answer.entity;
+        typed = worldToUcs(pointOn(*answer.entity));
+    } else {
+        typed = *answer.point;
+        Vec world = ucsToWorld(typed);
+        AcDbStub& space = dwg::db().currentSpace();
+        std::vector<AcDbStub*> containers;
+        if (space.extra)
+            nearest(space.extra->children, Motion(), world, form != Form::Main, containers, best,
+                    0);
+        if (best.distance > dwg::db().pickBox * pixel()) best.entity = nullptr;
+    }
+    if (!best.entity) {
+        dwg::db().lastError = dwg::err::pickFailed;
+        return nullptr;
+    }
+    ListBuilder out;
+    out.add(enameOf(best.entity));
+    out.add(pointValue(typed));
+    if (!best.containers.empty()) {
+        out.add(form == Form::Nested44 ? matrix44(best.placed) : matrix43(best.placed));
+        ListBuilder containers;
+        for (AcDbStub* c : best.containers)
+            containers.add(enameOf(c));
+        out.add(containers.take());
+    }
+    return out.take();
+}
+
+std::string promptOf(Args a, std::size_t at, const char* fallback) {
+    if (a.size() > at && a[at]) return stringArg(a[at]);
+    return fallback;
+}
+
+Value entsel(Args a) {
+    return pick("entsel", Form::Main, promptOf(a, 0, "\nSelect object: "), std::nullopt);
+}
+
+Value nentsel(Args a) {
+    return pick("nentsel", Form::Nested43, promptOf(a, 0, "\nSelect object: "), std::nullopt);
+}
+
+// (nentselp [msg] [pt]): with a point, picks there without asking.
+Value nentselp(Args a) {
+    std::size_t at = 0;
+    std::string prompt = "\nSelect object: ";
+    if (!a.empty() && (is(a[0], Kind::Str) || !a[0])) {
+        prompt = promptOf(a, 0, "\nSelect object: ");
+        at = 1;
+    }
+    std::optional<Vec> given;
+    if (a.size() > at) {
+        if (a.size() > at + 1) raise("too many arguments");
+        Point p = pointArg(a[at]);
+        given = Vec(p.x, p.y, p.z);
+    }
+    return pick("nentselp", Form::Nested44, prompt, given);
+}
+
+constexpr SubrDef subrs[] = {
+    {"entsel", entsel, 0, 1},
+    {"nentsel", nentsel, 0, 1},
+    {"nentselp", nentselp, 0, 2},
+};
+
+} // namespace
+
+void definePickBuiltins() {
+    defineSubrs(subrs);
+}
+
+} // namespace lisp
