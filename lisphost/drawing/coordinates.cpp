@@ -82,8 +82,48 @@ Value trans(Args a) {
     return makePoint({q.x() + 0.0, q.y() + 0.0, q.z() + 0.0, true});
 }
 
+// (textbox elist): the corners of a text's box about its insertion point, in its own system
+// and unturned. No font is read: each character is taken as wide as the text is high, times
+// the width factor, as the drawing's extents take it, from the baseline to the height; the
+// obliquing angle and the mirroring flags are left out. Height, width factor and style come
+// from the list, else from the style (its fixed height, its width factor), else from the
+// drawing (TEXTSIZE, STANDARD).
+Value textbox(Args a) {
+    const Value& list = listArg(a[0]);
+    const std::string* text = nullptr;
+    const Value *height = nullptr, *width = nullptr, *styleName = nullptr;
+    for (const Value& item : listItems(list)) {
+        if (!is(item, Kind::Cons) || !is(car(item), Kind::Int)) badType("listp", item);
+        const Value& v = cdr(item);
+        switch (intOf(car(item))) {
+        case 1: text = &stringArg(v); break;
+        case 7: styleName = &v; break;
+        case 40: height = &v; break;
+        case 41: width = &v; break;
+        default: break;
+        }
+    }
+    if (!text) return nullptr;
+    AcDbStub* style =
+        dwg::db().lookup(dwg::TableId::Style, styleName ? stringArg(*styleName) : "STANDARD");
+    if (styleName && !style) return nullptr;
+    double h = dwg::db().textSize, factor = 1;
+    if (style) {
+        if (double fixed = dwg::realOf(*style, 40); fixed > 0) h = fixed;
+        factor = dwg::realOf(*style, 41, 1);
+    }
+    if (height) h = numberArg(*height);
+    if (width) factor = numberArg(*width);
+    double w = h * factor * static_cast<double>(text->size());
+    ListBuilder out;
+    out.add(makePoint({0, 0, 0, true}));
+    out.add(makePoint({w, h, 0, true}));
+    return out.take();
+}
+
 constexpr SubrDef subrs[] = {
     {"trans", trans, 3, 4},
+    {"textbox", textbox, 1, 1},
 };
 
 } // namespace

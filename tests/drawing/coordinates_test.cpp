@@ -65,5 +65,29 @@ TEST_F(Coordinates, NewDrawingUcsIsTheWorld) {
     EXPECT_EQ(run("(trans '(1 2 3) 0 1)"), "(1.0 2.0 3.0)");
 }
 
+TEST_F(Coordinates, TextboxFromTheStyle) {
+    run(R"((entmake '((0 . "STYLE") (100 . "AcDbSymbolTableRecord")
+                      (100 . "AcDbTextStyleTableRecord") (2 . "NARROW") (70 . 0) (40 . 3.0)
+                      (41 . 0.75) (3 . "txt"))))");
+    struct Row {
+        const char* expression;
+        const char* shows;
+    } rows[] = {
+        // STANDARD has no fixed height: the drawing's text size, 0.2, and width factor 1.
+        {R"((textbox '((1 . "abcd"))))", "((0.0 0.0 0.0) (0.8 0.2 0.0))"},
+        {R"((textbox '((1 . "ab") (40 . 2) (41 . 0.5))))", "((0.0 0.0 0.0) (2.0 2.0 0.0))"},
+        {R"((textbox '((1 . "abc") (7 . "narrow"))))", "((0.0 0.0 0.0) (6.75 3.0 0.0))"},
+        {R"((textbox '((1 . "abc") (7 . "NARROW") (40 . 1))))", "((0.0 0.0 0.0) (2.25 1.0 0.0))"},
+        {R"((textbox '((1 . "") (40 . 1))))", "((0.0 0.0 0.0) (0.0 1.0 0.0))"},
+        {R"((textbox '((1 . "abc") (7 . "nosuch"))))", "nil"},
+        {R"((textbox '((40 . 1))))", "nil"},
+        {R"((textbox 5))", "error: bad argument type: listp 5"},
+        {R"((textbox '((1 . 5))))", "error: bad argument type: stringp 5"},
+        {R"((textbox '((1 . "a") (40 . "x"))))", "error: bad argument type: numberp: \"x\""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(run(r.expression), r.shows) << r.expression;
+}
+
 } // namespace
 } // namespace drawingtest
