@@ -94,7 +94,7 @@ void defineTableBuiltins();
 void defineSelectionBuiltins();
 // trans and textbox.
 void defineCoordinateBuiltins();
-// entsel, nentsel and nentselp.
+// entsel, nentsel, nentselp and osnap.
 void definePickBuiltins();
 
 } // namespace lisp

@@ -1,4 +1,5 @@
-// entsel, nentsel and nentselp: an entity picked by a typed point or named by its handle.
+// entsel, nentsel and nentselp: an entity picked by a typed point or named by its handle; osnap:
+// the snap points of the entities near a point.
 //
 // With no screen the pick box has no pixels to count: a pixel is taken as a thousandth of the
 // larger side of the current space's extents (the view a zoom to the extents would show on a
@@ -355,7 +356,157 @@ Value nentselp(Args a) {
     return pick("nentselp", Form::Nested44, prompt, given);
 }
 
+// ---- osnap
+// ---------------------------------------------------------------------------------------
+
+enum Snap : unsigned {
+    End = 1,
+    Mid = 2,
+    Cen = 4,
+    Nea = 8,
+    Int = 16,
+    Qua = 32,
+    Node = 64,
+    Ins = 128,
+};
+
+unsigned snapModes(const std::string& text) {
+    static const std::pair<const char*, unsigned> names[] = {
+        {"END", End}, {"MID", Mid}, {"CEN", Cen},  {"NEA", Nea},
+        {"INT", Int}, {"QUA", Qua}, {"NOD", Node}, {"INS", Ins},
+    };
+    unsigned modes = 0;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = text.find(',', start);
+        std::string word =
+            upperCase(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        word.erase(0, word.find_first_not_of(" \t"));
+        if (!word.empty() && word[0] == '_') word.erase(0, 1);
+        for (const auto& [name, bit] : names)
+            if (word.size() >= 3 && word.compare(0, 3, name) == 0) modes |= bit;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return modes;
+}
+
+bool hasOwnCurve(std::string_view type) {
+    return type == "LINE" || type == "ARC" || type == "CIRCLE" || type == "LWPOLYLINE" ||
+           type == "POLYLINE" || type == "RAY" || type == "XLINE";
+}
+
+Vec arcAt(const dwg::Piece& p, double t) {
+    return p.center + p.radius * (std::cos(t) * p.u + std::sin(t) * p.v);
+}
+
+bool onArcRange(double t, double a0, double a1) {
+    double sweep = a1 - a0, along = t - a0;
+    if (sweep <= 0) sweep += 2 * pi;
+    along = std::fmod(along, 2 * pi);
+    if (along < 0) along += 2 * pi;
+    return along <= sweep + 1e-12;
+}
+
+// The nearest point of a piece, seen from above.
+Vec nearestOn(const dwg::Piece& p, const Vec& q) {
+    using K = dwg::Piece::Kind;
+    if (p.kind == K::Arc) {
+        // In the arc's plane seen from above; a tilted arc falls back on its chords.
+        Vec d = q - p.center;
+        double t = std::atan2(d.dot(p.v), d.dot(p.u));
+        if (onArcRange(t, p.a0, p.a1)) return arcAt(p, t);
+        Vec s = arcAt(p, p.a0), e = arcAt(p, p.a1);
+        return std::hypot(q.x() - s.x(), q.y() - s.y()) <= std::hypot(q.x() - e.x(), q.y() - e.y())
+                   ? s
+                   : e;
+    }
+    Vec b = p.kind == K::Segment ? p.b : Vec(p.a + p.b);
+    double dx = b.x() - p.a.x(), dy = b.y() - p.a.y(), length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((q.x() - p.a.x()) * dx + (q.y() - p.a.y()) * dy) / length2 : 0;
+    if (p.kind != K::Line) t = std::max(t, 0.0);
+    if (p.kind == K::Segment) t = std::min(t, 1.0);
+    return p.a + t * (b - p.a);
+}
+
+// (osnap pt modes): the snap point of the modes nearest the point, among the entities of the
+// current space within the aperture (APERTURE pixels, 10, as pixels are counted for entsel);
+// nil when there is none. Perpendicular and tangent need the point a command comes from, which
+// no script gives: they find nothing.
+Value osnap(Args a) {
+    Point given = pointArg(a[0]);
+    unsigned modes = snapModes(stringArg(a[1]));
+    Vec q = ucsToWorld(Vec(given.x, given.y, given.z));
+    double aperture = 10 * pixel();
+    std::optional<Vec> best;
+    double bestDistance = HUGE_VAL;
+    // A center is far from its curve: it counts as near as the curve passes.
+    auto consider = [&](const Vec& p, double far = -1) {
+        double d = far >= 0 ? far : std::hypot(p.x() - q.x(), p.y() - q.y());
+        if (d <= aperture && d < bestDistance) best = p, bestDistance = d;
+    };
+    std::vector<std::vector<dwg::Piece>> near;
+    AcDbStub& space = dwg::db().currentSpace();
+    if (!space.extra || !modes) return nullptr;
+    for (AcDbStub* e : space.extra->children) {
+        if (!shown(*e)) continue;
+        std::string_view type = e->cls->name;
+        const dwg::Group* at = e->groups.find(10);
+        if ((modes & Node) && type == "POINT" && at) consider(at->vec());
+        if ((modes & Ins) && at &&
+            (type == "INSERT" || type == "TEXT" || type == "MTEXT" || type == "ATTDEF"))
+            consider(type == "MTEXT" ? at->vec()
+                                     : dwg::Ocs(dwg::normalOf(*e).normalized()).toWorld(at->vec()));
+        if (!hasOwnCurve(type)) continue;
+        std::vector<dwg::Piece> pieces = dwg::curveOf(*e);
+        double distance = distanceTo(pieces, Motion(), q);
+        if (distance > aperture) continue;
+        bool closedCircle = type == "CIRCLE";
+        for (const dwg::Piece& p : pieces) {
+            using K = dwg::Piece::Kind;
+            if (p.kind == K::Arc) {
+                if ((modes & End) && !closedCircle)
+                    consider(arcAt(p, p.a0)), consider(arcAt(p, p.a1));
+                if ((modes & Mid) && !closedCircle) {
+                    double sweep = p.a1 - p.a0;
+                    if (sweep <= 0) sweep += 2 * pi;
+                    consider(arcAt(p, p.a0 + sweep / 2));
+                }
+                if (modes & Cen) consider(p.center, distance);
+                if (modes & Qua)
+                    for (int k = 0; k < 4; ++k)
+                        if (closedCircle || onArcRange(k * pi / 2, p.a0, p.a1))
+                            consider(arcAt(p, k * pi / 2));
+            } else {
+                if ((modes & End) && p.kind != K::Line) consider(p.a);
+                if ((modes & End) && p.kind == K::Segment) consider(p.b);
+                if ((modes & Mid) && p.kind == K::Segment) consider((p.a + p.b) / 2);
+            }
+            if (modes & Nea) consider(nearestOn(p, q));
+        }
+        if (modes & Int) near.push_back(std::move(pieces));
+    }
+    // Crossings of the entities near the point, by pairs of pieces: a segment's crossings with
+    // any piece, seen from above.
+    if (modes & Int)
+        for (std::size_t i = 0; i < near.size(); ++i)
+            for (std::size_t j = 0; j < near.size(); ++j) {
+                if (i == j) continue;
+                for (const dwg::Piece& p : near[i])
+                    for (const dwg::Piece& s : near[j]) {
+                        if (s.kind != dwg::Piece::Kind::Segment) continue;
+                        std::vector<Vec> points;
+                        dwg::crossings(p, s.a, s.b, points);
+                        for (const Vec& c : points)
+                            consider(c);
+                    }
+            }
+    if (!best) return nullptr;
+    return pointValue(worldToUcs(*best));
+}
+
 constexpr SubrDef subrs[] = {
+    {"osnap", osnap, 2, 2},
     {"entsel", entsel, 0, 1},
     {"nentsel", nentsel, 0, 1},
     {"nentselp", nentselp, 0, 2},

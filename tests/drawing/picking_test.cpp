@@ -92,5 +92,34 @@ TEST_F(Picking, HandleNamesTheEntity) {
     EXPECT_EQ(run("(entsel)"), "nil");
 }
 
+// The aperture is 10 pixels: 0.2 in this drawing.
+TEST_F(Picking, OsnapModes) {
+    run(R"((entmake '((0 . "LINE") (10 4 -1 0) (11 4 8 0))))");
+    struct Row {
+        const char* expression;
+        const char* shows;
+    } rows[] = {
+        {R"((osnap '(0.1 0.05) "_end"))", "(0.0 0.0 0.0)"},
+        {R"((osnap '(5.1 0.05) "mid"))", "(5.0 0.0 0.0)"},
+        {R"((osnap '(7.05 5) "_cen"))", "(5.0 5.0 0.0)"},
+        {R"((osnap '(7.05 5.1) "qua"))", "(7.0 5.0 0.0)"},
+        {R"((osnap '(3 0.1) "_nea"))", "(3.0 0.0 0.0)"},
+        {R"((osnap '(7.05 5) "_nea"))", "(7.0 5.0 0.0)"},
+        {R"((osnap '(4.05 0.05) "_int"))", "(4.0 0.0 0.0)"},
+        {R"((osnap '(4 6.75) "_int"))", "(4.0 6.73205 0.0)"},
+        // The nearest of the modes' points wins.
+        {R"((osnap '(0.15 0.01) "_mid,_end,_nea"))", "(0.15 0.0 0.0)"},
+        {R"((osnap '(0.15 0.01) "_MID,_END"))", "(0.0 0.0 0.0)"},
+        {R"((osnap '(20.1 0) "_ins"))", "(20.0 0.0 0.0)"},
+        {R"((osnap '(0.5 0) "_end"))", "nil"},
+        {R"((osnap '(15 15) "_end,_nea"))", "nil"},
+        {R"((osnap '(0 0) "_non"))", "nil"},
+        {R"((osnap '(1) "_end"))", "error: bad argument type: 2D/3D point: (1)"},
+        {R"((osnap '(0 0) 5))", "error: bad argument type: stringp 5"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(run(r.expression), r.shows) << r.expression;
+}
+
 } // namespace
 } // namespace drawingtest
