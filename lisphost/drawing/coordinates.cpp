@@ -13,6 +13,22 @@
 
 #include <cmath>
 
+namespace lisphost::drawing {
+
+Vec ucsToWorld(const Vec& p, bool displacement) {
+    const Database& d = db();
+    Vec w = p.x() * d.ucsXDir + p.y() * d.ucsYDir + p.z() * d.ucsXDir.cross(d.ucsYDir);
+    return displacement ? w : Vec(w + d.ucsOrigin);
+}
+
+Vec worldToUcs(const Vec& p, bool displacement) {
+    const Database& d = db();
+    Vec v = displacement ? p : Vec(p - d.ucsOrigin);
+    return Vec(v.dot(d.ucsXDir), v.dot(d.ucsYDir), v.dot(d.ucsXDir.cross(d.ucsYDir)));
+}
+
+} // namespace lisphost::drawing
+
 namespace lisp {
 namespace {
 
@@ -48,9 +64,9 @@ Frame frameArg(const Value& v) {
         Frame f;
         f.code = code;
         if (code == 1) {
-            const dwg::Database& d = dwg::db();
-            f.origin = d.ucsOrigin, f.x = d.ucsXDir, f.y = d.ucsYDir;
-            f.z = f.x.cross(f.y);
+            f.origin = dwg::ucsToWorld(Vec::Zero());
+            f.x = dwg::ucsToWorld(Vec::UnitX(), true), f.y = dwg::ucsToWorld(Vec::UnitY(), true);
+            f.z = dwg::ucsToWorld(Vec::UnitZ(), true);
         }
         return f;
     }

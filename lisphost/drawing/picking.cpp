@@ -189,17 +189,6 @@ Vec pointOn(const AcDbStub& e) {
     return p.center + p.radius * (std::cos(p.a0) * p.u + std::sin(p.a0) * p.v);
 }
 
-Vec ucsToWorld(const Vec& p) {
-    const dwg::Database& d = dwg::db();
-    return d.ucsOrigin + p.x() * d.ucsXDir + p.y() * d.ucsYDir + p.z() * d.ucsXDir.cross(d.ucsYDir);
-}
-
-Vec worldToUcs(const Vec& w) {
-    const dwg::Database& d = dwg::db();
-    Vec v = w - d.ucsOrigin;
-    return Vec(v.dot(d.ucsXDir), v.dot(d.ucsYDir), v.dot(d.ucsXDir.cross(d.ucsYDir)));
-}
-
 Value pointValue(const Vec& p) {
     return makePoint({p.x() + 0.0, p.y() + 0.0, p.z() + 0.0, true});
 }
@@ -298,10 +287,10 @@ Value pick(const char* function, Form form, const std::string& prompt, std::opti
     Vec typed;
     if (answer.entity) {
         best.entity = answer.entity;
-        typed = worldToUcs(pointOn(*answer.entity));
+        typed = dwg::worldToUcs(pointOn(*answer.entity));
     } else {
         typed = *answer.point;
-        Vec world = ucsToWorld(typed);
+        Vec world = dwg::ucsToWorld(typed);
         AcDbStub& space = dwg::db().currentSpace();
         std::vector<AcDbStub*> containers;
         if (space.extra)
@@ -436,7 +425,7 @@ Vec nearestOn(const dwg::Piece& p, const Vec& q) {
 Value osnap(Args a) {
     Point given = pointArg(a[0]);
     unsigned modes = snapModes(stringArg(a[1]));
-    Vec q = ucsToWorld(Vec(given.x, given.y, given.z));
+    Vec q = dwg::ucsToWorld(Vec(given.x, given.y, given.z));
     double aperture = 10 * pixel();
     std::optional<Vec> best;
     double bestDistance = HUGE_VAL;
@@ -502,7 +491,7 @@ Value osnap(Args a) {
                     }
             }
     if (!best) return nullptr;
-    return pointValue(worldToUcs(*best));
+    return pointValue(dwg::worldToUcs(*best));
 }
 
 constexpr SubrDef subrs[] = {
