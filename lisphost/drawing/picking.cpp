@@ -271,6 +271,26 @@ Value matrix44(const Motion& m) {
     return rows.take();
 }
 
+// A 2D or 3D polyline answers nentsel with the vertex that starts the segment picked: its
+// pieces follow its vertices.
+AcDbStub* vertexPicked(AcDbStub& e, const Motion& m, const Vec& p) {
+    std::string_view rx = e.cls->rxName;
+    if (std::string_view(e.cls->name) != "POLYLINE" || !e.extra ||
+        (rx != "AcDb2dPolyline" && rx != "AcDb3dPolyline"))
+        return &e;
+    std::vector<AcDbStub*> vertices;
+    for (AcDbStub* v : e.extra->children)
+        if (v->cls->category == dwg::Category::SubEntity && v->groups.find(10))
+            vertices.push_back(v);
+    std::vector<dwg::Piece> pieces = dwg::curveOf(e);
+    std::size_t nearestPiece = 0;
+    double nearestDistance = HUGE_VAL;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (double d = distanceTo({pieces[i]}, m, p); d < nearestDistance)
+            nearestDistance = d, nearestPiece = i;
+    return nearestPiece < vertices.size() ? vertices[nearestPiece] : &e;
+}
+
 enum class Form { Main, Nested43, Nested44 };
 
 Value pick(const char* function, Form form, const std::string& prompt, std::optional<Vec> given) {
@@ -302,6 +322,8 @@ Value pick(const char* function, Form form, const std::string& prompt, std::opti
         dwg::db().lastError = dwg::err::pickFailed;
         return nullptr;
     }
+    if (form != Form::Main && answer.point)
+        best.entity = vertexPicked(*best.entity, best.placed, dwg::ucsToWorld(typed));
     ListBuilder out;
     out.add(enameOf(best.entity));
     out.add(pointValue(typed));

@@ -81,6 +81,22 @@ TEST_F(Picking, AnswersFromTheInput) {
     }
 }
 
+// A heavy polyline: entsel answers it, nentsel the vertex that starts the segment picked.
+TEST_F(Picking, NentselAnswersAPolylinesVertex) {
+    run(R"((entmake '((0 . "POLYLINE") (66 . 1) (10 0 0 0) (70 . 0)))
+           (entmake '((0 . "VERTEX") (10 0 10 0)))
+           (entmake '((0 . "VERTEX") (10 10 10 0)))
+           (entmake '((0 . "VERTEX") (10 10 15 0)))
+           (entmake '((0 . "SEQEND")))
+           (setq pl (entlast)))");
+    lines = {"5,10", "10,12", "10,12"};
+    EXPECT_EQ(run("(eq (car (entsel)) pl)"), "T");
+    EXPECT_EQ(run("(cdr (assoc 10 (entget (car (nentsel)))))"), "(10.0 10.0 0.0)");
+    EXPECT_EQ(run("(cdr (assoc 0 (entget (car (entsel)))))"), "\"POLYLINE\"");
+    lines = {"5,10"};
+    EXPECT_EQ(run("(cdr (assoc 10 (entget (car (nentsel)))))"), "(0.0 10.0 0.0)");
+}
+
 TEST_F(Picking, HandleNamesTheEntity) {
     run("(setq h (cdr (assoc 5 (entget c))))");
     lines = {run("h").substr(1, run("h").size() - 2)};
