@@ -4,6 +4,7 @@
 #include "lisphost/apps/host.h"
 #include "lisphost/drawing/drawing.h"
 #include "lisphost/env/env.h"
+#include "lisphost/env/input.h"
 #include "lisphost/lang/builtins.h"
 #include "lisphost/lang/screen.h"
 #include "lisphost/os/system.h"
@@ -41,6 +42,8 @@ constexpr Opener libraries[] = {
     defineDrawingBuiltins,
     defineTableBuiltins,
     defineSelectionBuiltins,
+    defineCoordinateBuiltins,
+    definePickBuiltins,
     defineCommandBuiltins,
 };
 
@@ -57,6 +60,7 @@ void initBuiltins() {
     for (Opener open : libraries)
         open();
     // The drawing keeps its own system variables; getvar and setvar reach them.
+    lisphost::drawing::setPickInput(answerFor);
     for (const lisphost::drawing::SystemVariable& v : lisphost::drawing::systemVariables())
         addSystemVariable(v.name, v.get, v.set);
 }

@@ -357,6 +357,10 @@ class Database {
     Vec insertionBase = Vec::Zero();
     bool tileMode = true;
     double textSize = 0.2;
+    // The current user coordinate system (UCSORG, UCSXDIR, UCSYDIR): the world's in a new
+    // drawing; the axes are unit vectors at right angles.
+    Vec ucsOrigin = Vec::Zero(), ucsXDir = Vec::UnitX(), ucsYDir = Vec::UnitY();
+    int pickBox = 3;                   // PICKBOX: half the pick box's side, in pixels
     int lastError = 0;                 // ERRNO
     std::uint32_t anonymousBlocks = 0; // the number the last anonymous block was given
     // Where tblnext and dictnext are in each table and dictionary (-1: before the first).

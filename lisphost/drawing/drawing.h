@@ -75,6 +75,13 @@ struct SystemVariable {
 };
 std::span<const SystemVariable> systemVariables();
 
+// ---- Picking ------------------------------------------------------------------------------------
+
+// Where entsel and nentsel read the line that answers them: the host's input (the terminal or
+// the script), which the drawing does not own. Fails naming the function when none is left.
+using PickInput = std::string (*)(const char* function, const std::string& prompt);
+void setPickInput(PickInput input);
+
 } // namespace lisphost::drawing
 
 namespace lisp {
@@ -85,5 +92,9 @@ void defineDrawingBuiltins();
 void defineTableBuiltins();
 // Selection sets.
 void defineSelectionBuiltins();
+// trans and textbox.
+void defineCoordinateBuiltins();
+// entsel, nentsel, nentselp and osnap.
+void definePickBuiltins();
 
 } // namespace lisp

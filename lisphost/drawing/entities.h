@@ -15,6 +15,7 @@ namespace err {
 inline constexpr int badSymbolTableName = 1;
 inline constexpr int badName = 2;     // entity or selection set
 inline constexpr int blockMisuse = 5; // a BLOCK or ENDBLK out of place
+inline constexpr int pickFailed = 7;
 inline constexpr int endOfEntities = 8;
 inline constexpr int endOfBlock = 9;
 inline constexpr int noLastEntity = 10;
@@ -47,6 +48,7 @@ inline constexpr int badXdataType = 48;
 inline constexpr int badXdataNesting = 49;
 inline constexpr int badAppid = 50;
 inline constexpr int xdataTooLarge = 51;
+inline constexpr int emptySelection = 52;
 inline constexpr int viewportMade = 54;
 } // namespace err
 

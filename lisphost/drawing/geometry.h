@@ -19,6 +19,11 @@ struct Ocs {
     Vec fromWorld(const Vec& p) const { return Vec(p.dot(x), p.dot(y), p.dot(z)); }
 };
 
+// A point of the current user coordinate system (UCSORG, UCSXDIR, UCSYDIR) in world
+// coordinates, and back; a displacement leaves the origin out.
+Vec ucsToWorld(const Vec& p, bool displacement = false);
+Vec worldToUcs(const Vec& p, bool displacement = false);
+
 // The extrusion direction of an entity (210), (0, 0, 1) when it has none.
 Vec normalOf(const AcDbStub& r);
 

@@ -171,13 +171,37 @@ bool setErrno(const Value& v) {
     return true;
 }
 
+Value getUcsOrigin() {
+    return pointValue(db().ucsOrigin);
+}
+
+Value getUcsXDir() {
+    return pointValue(db().ucsXDir);
+}
+
+Value getUcsYDir() {
+    return pointValue(db().ucsYDir);
+}
+
+Value getPickBox() {
+    return lisp::makeInt(db().pickBox);
+}
+
+bool setPickBox(const Value& v) {
+    if (!lisp::is(v, Kind::Int) || lisp::intOf(v) < 0 || lisp::intOf(v) > 50) return false;
+    db().pickBox = lisp::intOf(v);
+    return true;
+}
+
 constexpr SystemVariable variables[] = {
     {"CLAYER", getLayer, setLayer},         {"CECOLOR", getColor, setColor},
     {"CELTYPE", getLinetype, setLinetype},  {"CELWEIGHT", getLineweight, setLineweight},
     {"HANDSEED", getHandseed, nullptr},     {"EXTMIN", getExtmin, nullptr},
     {"EXTMAX", getExtmax, nullptr},         {"INSBASE", getInsbase, setInsbase},
     {"TILEMODE", getTilemode, setTilemode}, {"CTAB", getLayout, setLayout},
-    {"ERRNO", getErrno, setErrno},
+    {"ERRNO", getErrno, setErrno},          {"UCSORG", getUcsOrigin, nullptr},
+    {"UCSXDIR", getUcsXDir, nullptr},       {"UCSYDIR", getUcsYDir, nullptr},
+    {"PICKBOX", getPickBox, setPickBox},
 };
 
 } // namespace
