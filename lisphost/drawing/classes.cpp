@@ -9,50 +9,50 @@
 namespace lisphost::drawing {
 namespace {
 
-// ---- Spec makers -------------------------------------------------------------------------------
+// ---- Rule makers -------------------------------------------------------------------------------
 
-constexpr GroupSpec need(int code, Role role = Role::None, std::uint8_t dims = 3) {
-    return GroupSpec{static_cast<std::int16_t>(code), Show::Always, true, role, false, false, dims};
+constexpr GroupRule need(int code, Role role = Role::None, std::uint8_t dims = 3) {
+    return GroupRule{static_cast<std::int16_t>(code), Show::Always, true, role, false, false, dims};
 }
-constexpr GroupSpec opt(int code, Role role = Role::None) {
-    return GroupSpec{static_cast<std::int16_t>(code), Show::IfSet, false, role};
+constexpr GroupRule opt(int code, Role role = Role::None) {
+    return GroupRule{static_cast<std::int16_t>(code), Show::IfSet, false, role};
 }
-constexpr GroupSpec real(int code, double v, Role role = Role::None) {
-    GroupSpec s{static_cast<std::int16_t>(code), Show::Always, false, role};
+constexpr GroupRule real(int code, double v, Role role = Role::None) {
+    GroupRule s{static_cast<std::int16_t>(code), Show::Always, false, role};
     s.def.x = v;
     return s;
 }
-constexpr GroupSpec integer(int code, std::int64_t v) {
-    GroupSpec s{static_cast<std::int16_t>(code), Show::Always};
+constexpr GroupRule integer(int code, std::int64_t v) {
+    GroupRule s{static_cast<std::int16_t>(code), Show::Always};
     s.def.i = v;
     return s;
 }
-constexpr GroupSpec text(int code, const char* v) {
-    GroupSpec s{static_cast<std::int16_t>(code), Show::Always};
+constexpr GroupRule text(int code, const char* v) {
+    GroupRule s{static_cast<std::int16_t>(code), Show::Always};
     s.def.s = v;
     return s;
 }
-constexpr GroupSpec point(int code, double x, double y, double z, Role role = Role::None,
+constexpr GroupRule point(int code, double x, double y, double z, Role role = Role::None,
                           std::uint8_t dims = 3) {
-    GroupSpec s{static_cast<std::int16_t>(code), Show::Always, false, role, false, false, dims};
+    GroupRule s{static_cast<std::int16_t>(code), Show::Always, false, role, false, false, dims};
     s.def.x = x, s.def.y = y, s.def.z = z;
     return s;
 }
-constexpr GroupSpec repeated(GroupSpec s) {
+constexpr GroupRule repeated(GroupRule s) {
     s.repeated = true;
     return s;
 }
-constexpr GroupSpec member(GroupSpec s) {
+constexpr GroupRule member(GroupRule s) {
     s.member = true;
     return s;
 }
 
-constexpr GroupSpec normal = point(210, 0, 0, 1, Role::Normal);
+constexpr GroupRule normal = point(210, 0, 0, 1, Role::Normal);
 constexpr double tau = 2 * std::numbers::pi;
 
 // ---- The common groups ------------------------------------------------------------------------
 
-constexpr GroupSpec entityGroups[] = {
+constexpr GroupRule entityGroups[] = {
     opt(6),   opt(347), opt(62),  opt(370), opt(48),  opt(60),
     opt(420), opt(430), opt(440), opt(390), opt(284),
 };
@@ -63,20 +63,20 @@ const Subclass tail{nullptr, {}, true};
 
 // ---- Entities ----------------------------------------------------------------------------------
 
-constexpr GroupSpec pointGroups[] = {need(10, Role::WorldPoint), opt(39), normal,
+constexpr GroupRule pointGroups[] = {need(10, Role::WorldPoint), opt(39), normal,
                                      real(50, 0, Role::OcsAngle)};
-constexpr GroupSpec lineGroups[] = {opt(39), need(10, Role::WorldPoint), need(11, Role::WorldPoint),
+constexpr GroupRule lineGroups[] = {opt(39), need(10, Role::WorldPoint), need(11, Role::WorldPoint),
                                     normal};
-constexpr GroupSpec rayGroups[] = {need(10, Role::WorldPoint), need(11, Role::WorldVector)};
-constexpr GroupSpec circleGroups[] = {opt(39), need(10, Role::OcsPoint), need(40), normal};
-constexpr GroupSpec arcGroups[] = {need(50, Role::OcsAngle), need(51, Role::OcsAngle)};
-constexpr GroupSpec ellipseGroups[] = {need(10, Role::WorldPoint),
+constexpr GroupRule rayGroups[] = {need(10, Role::WorldPoint), need(11, Role::WorldVector)};
+constexpr GroupRule circleGroups[] = {opt(39), need(10, Role::OcsPoint), need(40), normal};
+constexpr GroupRule arcGroups[] = {need(50, Role::OcsAngle), need(51, Role::OcsAngle)};
+constexpr GroupRule ellipseGroups[] = {need(10, Role::WorldPoint),
                                        need(11, Role::WorldVector),
                                        normal,
                                        need(40),
                                        real(41, 0),
                                        real(42, tau)};
-constexpr GroupSpec lwpolylineGroups[] = {
+constexpr GroupRule lwpolylineGroups[] = {
     integer(90, 0),
     integer(70, 0),
     opt(43),
@@ -89,29 +89,29 @@ constexpr GroupSpec lwpolylineGroups[] = {
     member(integer(91, 0)),
     normal,
 };
-constexpr GroupSpec polylineGroups[] = {
+constexpr GroupRule polylineGroups[] = {
     opt(39),        integer(66, 1), point(10, 0, 0, 0, Role::OcsPoint),
     integer(70, 0), real(40, 0),    real(41, 0),
     normal,         integer(71, 0), integer(72, 0),
     integer(73, 0), integer(74, 0), integer(75, 0),
 };
-constexpr GroupSpec vertex2dGroups[] = {
+constexpr GroupRule vertex2dGroups[] = {
     need(10, Role::OcsPoint),   real(40, 0), real(41, 0), real(42, 0), opt(91), integer(70, 0),
     real(50, 0, Role::OcsAngle)};
-constexpr GroupSpec vertex3dGroups[] = {need(10, Role::WorldPoint),
+constexpr GroupRule vertex3dGroups[] = {need(10, Role::WorldPoint),
                                         real(40, 0),
                                         real(41, 0),
                                         real(42, 0),
                                         opt(91),
                                         integer(70, 32),
                                         real(50, 0)};
-constexpr GroupSpec meshVertexGroups[] = {need(10, Role::WorldPoint),
+constexpr GroupRule meshVertexGroups[] = {need(10, Role::WorldPoint),
                                           real(40, 0),
                                           real(41, 0),
                                           real(42, 0),
                                           integer(70, 64),
                                           real(50, 0)};
-constexpr GroupSpec faceVertexGroups[] = {need(10, Role::WorldPoint),
+constexpr GroupRule faceVertexGroups[] = {need(10, Role::WorldPoint),
                                           real(40, 0),
                                           real(41, 0),
                                           real(42, 0),
@@ -121,9 +121,9 @@ constexpr GroupSpec faceVertexGroups[] = {need(10, Role::WorldPoint),
                                           opt(72),
                                           opt(73),
                                           opt(74)};
-constexpr GroupSpec faceRecordGroups[] = {point(10, 0, 0, 0), integer(70, 128), integer(71, 0),
+constexpr GroupRule faceRecordGroups[] = {point(10, 0, 0, 0), integer(70, 128), integer(71, 0),
                                           integer(72, 0),     integer(73, 0),   integer(74, 0)};
-constexpr GroupSpec textGroups[] = {
+constexpr GroupRule textGroups[] = {
     opt(39),
     need(10, Role::OcsPoint),
     need(40),
@@ -137,12 +137,12 @@ constexpr GroupSpec textGroups[] = {
     point(11, 0, 0, 0, Role::OcsPoint),
     normal,
 };
-constexpr GroupSpec textEndGroups[] = {integer(73, 0)};
-constexpr GroupSpec attdefGroups[] = {text(3, ""),    need(2),        integer(70, 0),
+constexpr GroupRule textEndGroups[] = {integer(73, 0)};
+constexpr GroupRule attdefGroups[] = {text(3, ""),    need(2),        integer(70, 0),
                                       integer(73, 0), integer(74, 0), integer(280, 0)};
-constexpr GroupSpec attribGroups[] = {need(2), integer(70, 0), integer(73, 0), integer(74, 0),
+constexpr GroupRule attribGroups[] = {need(2), integer(70, 0), integer(73, 0), integer(74, 0),
                                       integer(280, 0)};
-constexpr GroupSpec mtextGroups[] = {
+constexpr GroupRule mtextGroups[] = {
     need(10, Role::WorldPoint),
     need(40),
     real(41, 0),
@@ -159,7 +159,7 @@ constexpr GroupSpec mtextGroups[] = {
     integer(73, 1),
     real(44, 1),
 };
-constexpr GroupSpec insertGroups[] = {
+constexpr GroupRule insertGroups[] = {
     opt(66),
     need(2),
     need(10, Role::OcsPoint),
@@ -173,16 +173,16 @@ constexpr GroupSpec insertGroups[] = {
     real(45, 0),
     normal,
 };
-constexpr GroupSpec traceGroups[] = {need(10, Role::OcsPoint),
+constexpr GroupRule traceGroups[] = {need(10, Role::OcsPoint),
                                      need(11, Role::OcsPoint),
                                      need(12, Role::OcsPoint),
                                      point(13, 0, 0, 0, Role::OcsPoint),
                                      real(39, 0),
                                      normal};
-constexpr GroupSpec faceGroups[] = {need(10, Role::WorldPoint), need(11, Role::WorldPoint),
+constexpr GroupRule faceGroups[] = {need(10, Role::WorldPoint), need(11, Role::WorldPoint),
                                     need(12, Role::WorldPoint),
                                     point(13, 0, 0, 0, Role::WorldPoint), integer(70, 0)};
-constexpr GroupSpec dimensionGroups[] = {
+constexpr GroupRule dimensionGroups[] = {
     opt(2),
     need(10, Role::WorldPoint),
     point(11, 0, 0, 0, Role::OcsPoint),
@@ -197,41 +197,41 @@ constexpr GroupSpec dimensionGroups[] = {
     normal,
     text(3, "Standard"),
 };
-constexpr GroupSpec blockGroups[] = {need(2), need(70), point(10, 0, 0, 0, Role::WorldPoint),
+constexpr GroupRule blockGroups[] = {need(2), need(70), point(10, 0, 0, 0, Role::WorldPoint),
                                      opt(1), opt(4)};
 
 // ---- Tables and their records ------------------------------------------------------------------
 
-constexpr GroupSpec symbolTableGroups[] = {need(2)};
-constexpr GroupSpec layerGroups[] = {
+constexpr GroupRule symbolTableGroups[] = {need(2)};
+constexpr GroupRule layerGroups[] = {
     need(2),         integer(70, 0),   integer(62, 7), opt(420), text(6, "Continuous"),
     integer(290, 1), integer(370, -3), opt(390),       opt(347)};
-constexpr GroupSpec ltypeGroups[] = {
+constexpr GroupRule ltypeGroups[] = {
     need(2),         integer(70, 0),   text(3, ""),       integer(72, 65),
     integer(73, 0),  real(40, 0),      repeated(opt(49)), member(integer(74, 0)),
     member(opt(75)), member(opt(340)), member(opt(46)),   member(opt(50)),
     member(opt(44)), member(opt(45)),  member(opt(9)),
 };
-constexpr GroupSpec styleGroups[] = {need(2),       integer(70, 0), real(40, 0),
+constexpr GroupRule styleGroups[] = {need(2),       integer(70, 0), real(40, 0),
                                      real(41, 1),   real(50, 0),    integer(71, 0),
                                      real(42, 0.2), text(3, "txt"), text(4, "")};
-constexpr GroupSpec viewGroups[] = {
+constexpr GroupRule viewGroups[] = {
     need(2),     integer(70, 0),     real(40, 1),        point(10, 0, 0, 0, Role::None, 2),
     real(41, 1), point(11, 0, 0, 1), point(12, 0, 0, 0), real(42, 50),
     real(43, 0), real(44, 0),        real(50, 0),        integer(71, 0),
 };
-constexpr GroupSpec ucsGroups[] = {
+constexpr GroupRule ucsGroups[] = {
     need(2),        integer(70, 0), point(10, 0, 0, 0), point(11, 1, 0, 0), point(12, 0, 1, 0),
     integer(79, 0), real(146, 0)};
-constexpr GroupSpec namedGroups[] = {need(2), integer(70, 0)};
-constexpr GroupSpec blockRecordGroups[] = {need(2), opt(340), integer(70, 0), integer(280, 1),
+constexpr GroupRule namedGroups[] = {need(2), integer(70, 0)};
+constexpr GroupRule blockRecordGroups[] = {need(2), opt(340), integer(70, 0), integer(280, 1),
                                            integer(281, 0)};
 
 // ---- Objects -----------------------------------------------------------------------------------
 
-constexpr GroupSpec dictionaryGroups[] = {opt(280), integer(281, 1), repeated(opt(3)),
+constexpr GroupRule dictionaryGroups[] = {opt(280), integer(281, 1), repeated(opt(3)),
                                           member(opt(350)), member(opt(360))};
-constexpr GroupSpec defaultEntryGroups[] = {opt(340)};
+constexpr GroupRule defaultEntryGroups[] = {opt(340)};
 
 // ---- The classes -------------------------------------------------------------------------------
 
@@ -250,9 +250,9 @@ ObjectClass entityClass(const char* name, const char* rx, bool legacy,
 }
 
 ObjectClass recordClass(const char* name, const char* rx, const char* marker,
-                        std::span<const GroupSpec> specs, bool open = false) {
+                        std::span<const GroupRule> rules, bool open = false) {
     return ObjectClass{
-        name, Category::TableRecord, rx, false, {tableRecord, Subclass{marker, specs, open}}};
+        name, Category::TableRecord, rx, false, {tableRecord, Subclass{marker, rules, open}}};
 }
 
 ObjectClass objectClass(const char* name, const char* rx, std::vector<Subclass> subclasses) {
@@ -278,13 +278,13 @@ Classes makeClasses() {
                                          {"AcDb3dPolyline", "AcDb3dPolylineVertex"},
                                          {"AcDbPolygonMesh", "AcDbPolygonMeshVertex"},
                                          {"AcDbPolyFaceMesh", "AcDbPolyFaceMeshVertex"}};
-    std::span<const GroupSpec> vertexSpecs[4] = {vertex2dGroups, vertex3dGroups, meshVertexGroups,
+    std::span<const GroupRule> vertexRules[4] = {vertex2dGroups, vertex3dGroups, meshVertexGroups,
                                                  faceVertexGroups};
     for (int k = 0; k < 4; ++k) {
         v.push_back(entityClass("POLYLINE", polylineMarkers[k][0], true,
                                 {{polylineMarkers[k][0], polylineGroups}}));
         v.push_back(entityClass("VERTEX", polylineMarkers[k][1], true,
-                                {{"AcDbVertex", {}}, {polylineMarkers[k][1], vertexSpecs[k]}},
+                                {{"AcDbVertex", {}}, {polylineMarkers[k][1], vertexRules[k]}},
                                 Category::SubEntity));
     }
     v.push_back(entityClass("VERTEX", "AcDbFaceRecord", true,
@@ -418,7 +418,7 @@ const ObjectClass& classById(std::size_t id) {
     return classes().all[id];
 }
 
-std::span<const GroupSpec> entitySpecs() {
+std::span<const GroupRule> entityRules() {
     return entityGroups;
 }
 

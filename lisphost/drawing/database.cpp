@@ -6,7 +6,9 @@
 #include "lisphost/drawing/entities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace lisphost::drawing {
 namespace {
@@ -354,6 +356,13 @@ AcDbStub* Database::byHandle(Handle handle) {
     auto it = std::lower_bound(handles_.begin(), handles_.end(), handle,
                                [](const auto& entry, Handle h) { return entry.first < h; });
     return it != handles_.end() && it->first == handle ? it->second : nullptr;
+}
+
+AcDbStub* Database::byHandle(std::string_view text) {
+    bool hex = !text.empty() && text.size() <= 16 &&
+               std::all_of(text.begin(), text.end(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return hex ? byHandle(std::stoull(std::string(text), nullptr, 16)) : nullptr;
 }
 
 AcDbStub* Database::lookup(TableId id, std::string_view name) {

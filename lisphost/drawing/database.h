@@ -56,14 +56,14 @@ GroupType groupType(int code);
 // The 16-bit integers (60-79, 170-179, 270-289, 370-389, 400-409, 1070) as against longer ones.
 bool isShortInt(int code);
 
-// The spec index of groups kept as given, after those the class lists.
+// The rule index of groups kept as given, after those the class lists.
 inline constexpr std::uint8_t asGiven = 255;
 
 // One group of a record. Plain data: a text's reference belongs to the GroupList holding it.
 struct Group {
     std::int16_t code = 0;
     std::uint8_t sub = 0;  // the subclass it is listed under
-    std::uint8_t slot = 0; // its spec in the subclass (asGiven for data kept as given)
+    std::uint8_t slot = 0; // its rule in the subclass (asGiven for data kept as given)
     std::uint8_t dims = 3; // a point's coordinates as shown: 2 or 3
     union {
         double real;
@@ -100,7 +100,7 @@ class GroupList {
     // A copy of a group held elsewhere: its text gains a reference.
     void pushCopy(const Group& g);
     void clear();
-    // Orders the groups by subclass and spec, keeping the order of equals.
+    // Orders the groups by subclass and rule, keeping the order of equals.
     void sortBySlot();
     Group* find(int code, int sub = -1);
     const Group* find(int code, int sub = -1) const;
@@ -148,22 +148,22 @@ struct Fallback {
     const char* s = "";
 };
 
-struct GroupSpec {
+struct GroupRule {
     std::int16_t code;
     Show show = Show::IfSet;
     bool required = false;
     Role role = Role::None;
     // Repeated: may occur many times, kept in order. With members: each occurrence starts an
-    // item that the member specs after it complete (a polyline's vertex and its widths).
+    // item that the member rules after it complete (a polyline's vertex and its widths).
     bool repeated = false;
-    bool member = false; // completes the item of the repeated spec before it
+    bool member = false; // completes the item of the repeated rule before it
     std::uint8_t dims = 3;
     Fallback def{};
 };
 
 struct Subclass {
     const char* marker;
-    std::span<const GroupSpec> specs;
+    std::span<const GroupRule> rules;
     bool open = false; // keeps every group it is given, as given (data kept, not read)
 };
 
@@ -212,7 +212,7 @@ const ObjectClass& tableClass();
 std::size_t classCount();
 const ObjectClass& classById(std::size_t id);
 // The common entity groups besides 67, 410 and 8, which the record itself answers.
-std::span<const GroupSpec> entitySpecs();
+std::span<const GroupRule> entityRules();
 
 // ---- Records -----------------------------------------------------------------------------------
 
@@ -248,7 +248,7 @@ struct AcDbStub {
     bool writer = false;
     bool erased = false;
     lisphost::drawing::Handle handle = 0;
-    lisphost::drawing::GroupList groups; // by subclass, in the order of the class's specs
+    lisphost::drawing::GroupList groups; // by subclass, in the order of the class's rules
     std::unique_ptr<lisphost::drawing::Extra> extra;
 
     static constexpr int maxReaders = 256;
@@ -333,6 +333,8 @@ class Database {
     AcDbStub& add(const ObjectClass& cls, AcDbStub* owner, Handle handle = 0);
     AcDbStub* find(std::uint64_t ename);
     AcDbStub* byHandle(Handle handle);
+    // The same by a handle's text as group 5 shows it: up to 16 hexadecimal digits.
+    AcDbStub* byHandle(std::string_view text);
     std::uint64_t enameOf(const AcDbStub& r) const { return base_ + r.index * nameStep; }
     RecordStore& records() { return records_; }
     Handle handseed() const { return seed_; }

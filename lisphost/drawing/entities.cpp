@@ -1,4 +1,4 @@
-// Making and changing records. A draft's groups are placed in their subclasses and specs,
+// Making and changing records. A draft's groups are placed in their subclasses and rules,
 // repeated items are completed, the class completes and checks what is its own, and only then
 // does a commit touch the drawing: a refusal at any step leaves it as it was.
 #include "lisphost/drawing/entities.h"
@@ -15,25 +15,25 @@ namespace {
 
 // ---- Placing -----------------------------------------------------------------------------------
 
-// Where a spec of a subclass sorts: a member sorts with the repeated spec it completes.
-std::uint8_t sortSlot(std::span<const GroupSpec> specs, std::size_t i) {
-    while (i > 0 && specs[i].member)
+// Where a rule of a subclass sorts: a member sorts with the repeated rule it completes.
+std::uint8_t sortSlot(std::span<const GroupRule> rules, std::size_t i) {
+    while (i > 0 && rules[i].member)
         --i;
     return static_cast<std::uint8_t>(i);
 }
 
-int specIndex(std::span<const GroupSpec> specs, int code) {
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (specs[i].code == code) return static_cast<int>(i);
+int ruleIndex(std::span<const GroupRule> rules, int code) {
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        if (rules[i].code == code) return static_cast<int>(i);
     return -1;
 }
 
 bool placeIn(const ObjectClass& cls, int sub, Group& g) {
     const Subclass& s = cls.subclasses[static_cast<std::size_t>(sub)];
-    int i = specIndex(s.specs, g.code);
+    int i = ruleIndex(s.rules, g.code);
     if (i >= 0) {
         g.sub = static_cast<std::uint8_t>(sub);
-        g.slot = sortSlot(s.specs, static_cast<std::size_t>(i));
+        g.slot = sortSlot(s.rules, static_cast<std::size_t>(i));
         return true;
     }
     if (s.open) {
@@ -44,14 +44,14 @@ bool placeIn(const ObjectClass& cls, int sub, Group& g) {
     return false;
 }
 
-const GroupSpec* specOf(const ObjectClass& cls, const Group& g) {
+const GroupRule* ruleOf(const ObjectClass& cls, const Group& g) {
     if (g.slot == asGiven) return nullptr;
-    const auto& specs = cls.subclasses[g.sub].specs;
-    int i = specIndex(specs.subspan(g.slot), g.code);
-    return i >= 0 ? &specs[g.slot + static_cast<std::size_t>(i)] : nullptr;
+    const auto& rules = cls.subclasses[g.sub].rules;
+    int i = ruleIndex(rules.subspan(g.slot), g.code);
+    return i >= 0 ? &rules[g.slot + static_cast<std::size_t>(i)] : nullptr;
 }
 
-Group defaultGroup(const GroupSpec& s) {
+Group defaultGroup(const GroupRule& s) {
     switch (groupType(s.code)) {
     case GroupType::Real: return Group::makeReal(s.code, s.def.x);
     case GroupType::Int: return Group::makeInt(s.code, s.def.i);
@@ -61,13 +61,13 @@ Group defaultGroup(const GroupSpec& s) {
     }
 }
 
-// Rebuilds the items of a repeated spec with members: each occurrence of its code starts an
+// Rebuilds the items of a repeated rule with members: each occurrence of its code starts an
 // item, the members after it complete it (the last one given wins), and members it lacks
 // get their defaults. Members before any item have nothing to complete and are dropped.
-void completeItems(GroupList& groups, std::uint8_t sub, std::span<const GroupSpec> specs,
+void completeItems(GroupList& groups, std::uint8_t sub, std::span<const GroupRule> rules,
                    std::size_t start) {
     std::size_t members = 0;
-    while (start + 1 + members < specs.size() && specs[start + 1 + members].member)
+    while (start + 1 + members < rules.size() && rules[start + 1 + members].member)
         ++members;
     if (members == 0) return;
     auto slot = static_cast<std::uint8_t>(start);
@@ -77,9 +77,9 @@ void completeItems(GroupList& groups, std::uint8_t sub, std::span<const GroupSpe
     auto flush = [&] {
         if (!open) return;
         for (std::size_t m = 0; m < members; ++m) {
-            const GroupSpec& spec = specs[start + 1 + m];
+            const GroupRule& rule = rules[start + 1 + m];
             std::optional<Group>& got = item[m + 1];
-            if (!got && spec.show == Show::Always) got = defaultGroup(spec);
+            if (!got && rule.show == Show::Always) got = defaultGroup(rule);
             if (got) {
                 got->sub = sub;
                 got->slot = slot;
@@ -94,7 +94,7 @@ void completeItems(GroupList& groups, std::uint8_t sub, std::span<const GroupSpe
             rebuilt.pushCopy(g);
             continue;
         }
-        if (g.code == specs[start].code) {
+        if (g.code == rules[start].code) {
             flush();
             rebuilt.pushCopy(g);
             item.assign(members + 1, std::nullopt);
@@ -103,7 +103,7 @@ void completeItems(GroupList& groups, std::uint8_t sub, std::span<const GroupSpe
         }
         if (!open) continue;
         for (std::size_t m = 0; m < members; ++m) {
-            if (specs[start + 1 + m].code != g.code) continue;
+            if (rules[start + 1 + m].code != g.code) continue;
             if (item[m + 1] && groupType(g.code) == GroupType::Text) releaseText(item[m + 1]->text);
             Group copy = g;
             if (groupType(g.code) == GroupType::Text) retainText(g.text);
@@ -114,7 +114,7 @@ void completeItems(GroupList& groups, std::uint8_t sub, std::span<const GroupSpe
     groups = std::move(rebuilt);
 }
 
-// Of a spec that does not repeat, the last group given is the one kept.
+// Of a rule that does not repeat, the last group given is the one kept.
 bool isStaleDuplicate(const Group& g, const void* context) {
     const auto* keep = static_cast<const std::vector<const Group*>*>(context);
     return std::find(keep->begin(), keep->end(), &g) == keep->end();
@@ -124,8 +124,8 @@ void dropDuplicates(const ObjectClass& cls, GroupList& groups) {
     std::vector<const Group*> keep;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const Group& g = groups[i];
-        const GroupSpec* spec = specOf(cls, g);
-        bool single = spec && !spec->repeated && !spec->member;
+        const GroupRule* rule = ruleOf(cls, g);
+        bool single = rule && !rule->repeated && !rule->member;
         bool later = false;
         if (single)
             for (std::size_t j = i + 1; j < groups.size() && !later; ++j)
@@ -187,8 +187,8 @@ void checkEntityGroups(Draft& d) {
 // Normals must have a direction; they are kept as unit vectors.
 void checkNormals(Draft& d) {
     for (Group& g : d.groups) {
-        const GroupSpec* spec = specOf(*d.cls, g);
-        if (!spec || spec->role != Role::Normal) continue;
+        const GroupRule* rule = ruleOf(*d.cls, g);
+        if (!rule || rule->role != Role::Normal) continue;
         Vec n = g.vec();
         if (!(n.norm() > 1e-12) || !n.allFinite()) throw Refusal{err::badNormal};
         g.setVec(unit(n));
@@ -397,7 +397,7 @@ int completeRecord(Draft& d) {
 bool placeByCode(const ObjectClass& cls, Group& g) {
     int first = 0;
     if (cls.isEntity()) {
-        int i = specIndex(entitySpecs(), g.code);
+        int i = ruleIndex(entityRules(), g.code);
         if (i >= 0) {
             g.sub = 0;
             g.slot = static_cast<std::uint8_t>(i);
@@ -406,7 +406,7 @@ bool placeByCode(const ObjectClass& cls, Group& g) {
         first = 1;
     }
     for (int s = first; s < static_cast<int>(cls.subclasses.size()); ++s)
-        if (specIndex(cls.subclasses[static_cast<std::size_t>(s)].specs, g.code) >= 0)
+        if (ruleIndex(cls.subclasses[static_cast<std::size_t>(s)].rules, g.code) >= 0)
             return placeIn(cls, s, g);
     for (int s = static_cast<int>(cls.subclasses.size()) - 1; s >= first; --s)
         if (cls.subclasses[static_cast<std::size_t>(s)].open) return placeIn(cls, s, g);
@@ -435,7 +435,7 @@ void placeGroups(Draft& d) {
     for (Group& g : d.groups) {
         // The common groups of an entity go to AcDbEntity wherever a list puts them.
         if (cls.isEntity()) {
-            int i = specIndex(entitySpecs(), g.code);
+            int i = ruleIndex(entityRules(), g.code);
             if (i >= 0) {
                 g.sub = 0;
                 g.slot = static_cast<std::uint8_t>(i);
@@ -457,24 +457,24 @@ void arrange(Draft& d) {
     const ObjectClass& cls = *d.cls;
     placeGroups(d);
     for (std::size_t s = 0; s < cls.subclasses.size(); ++s) {
-        auto specs = cls.subclasses[s].specs;
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            if (specs[i].repeated) completeItems(d.groups, static_cast<std::uint8_t>(s), specs, i);
+        auto rules = cls.subclasses[s].rules;
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            if (rules[i].repeated) completeItems(d.groups, static_cast<std::uint8_t>(s), rules, i);
     }
     d.groups.sortBySlot();
     dropDuplicates(cls, d.groups);
     for (std::size_t s = 0; s < cls.subclasses.size(); ++s) {
-        auto specs = cls.subclasses[s].specs;
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            if (specs[i].required && !specs[i].member &&
-                !d.groups.find(specs[i].code, static_cast<int>(s)))
+        auto rules = cls.subclasses[s].rules;
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            if (rules[i].required && !rules[i].member &&
+                !d.groups.find(rules[i].code, static_cast<int>(s)))
                 throw Refusal{err::missingField};
     }
     for (Group& g : d.groups) {
-        const GroupSpec* spec = specOf(cls, g);
-        if (spec && groupType(g.code) == GroupType::Point) {
-            g.dims = spec->dims;
-            if (spec->dims == 2) g.point[2] = 0;
+        const GroupRule* rule = ruleOf(cls, g);
+        if (rule && groupType(g.code) == GroupType::Point) {
+            g.dims = rule->dims;
+            if (rule->dims == 2) g.point[2] = 0;
         }
     }
     if (cls.isEntity()) checkEntityGroups(d);
@@ -490,8 +490,8 @@ void setGroup(GroupList& groups, const ObjectClass& cls, const Group& value) {
         if (groupType(g.code) == GroupType::Text) releaseText(g.text);
         return;
     }
-    const GroupSpec* spec = specOf(cls, g);
-    bool single = spec && !spec->repeated && !spec->member;
+    const GroupRule* rule = ruleOf(cls, g);
+    bool single = rule && !rule->repeated && !rule->member;
     std::size_t at = groups.size();
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const Group& h = groups[i];
@@ -1019,12 +1019,12 @@ void modify(const lisp::Value& list) {
     if (given.layerGiven) merged.layer = given.layer, merged.layerName = given.layerName;
     merged.space = given.space;
     merged.xdictionary = given.xdictionary;
-    // A single group replaces the one there; the items of a repeated spec, and the data of a
+    // A single group replaces the one there; the items of a repeated rule, and the data of a
     // subclass kept as given, are replaced whole by what the list gives of them.
     std::vector<std::pair<std::uint8_t, std::uint8_t>> replaced;
     for (const Group& g : given.groups) {
-        const GroupSpec* spec = specOf(cls, g);
-        if (spec && !spec->repeated && !spec->member) {
+        const GroupRule* rule = ruleOf(cls, g);
+        if (rule && !rule->repeated && !rule->member) {
             Group* there = nullptr;
             for (Group& h : merged.groups)
                 if (h.code == g.code && h.sub == g.sub && h.slot == g.slot) there = &h;

@@ -1,5 +1,5 @@
 // Making and changing records: a draft holds what entmake, entmod or a command gives, the
-// class arranges it (subclasses, specs, defaults, completions), and a commit adds it to the
+// class arranges it (subclasses, rules, defaults, completions), and a commit adds it to the
 // drawing or replaces a record's groups. A refusal leaves the drawing as it was.
 #pragma once
 
@@ -77,10 +77,10 @@ struct Draft {
     bool hasMarkers = false; // the list said where its subclasses begin
 };
 
-// Places each group in its subclass and spec (by the marker before it, or by its code);
+// Places each group in its subclass and rule (by the marker before it, or by its code);
 // what has no place in the class is dropped.
 void placeGroups(Draft& d);
-// Places each group in its subclass and spec, completes the items of repeated specs, orders
+// Places each group in its subclass and rule, completes the items of repeated rules, orders
 // the groups, checks that required ones are there and runs the class's completion.
 void arrange(Draft& d);
 // The completion of a class (classes.cpp asks it for each).
@@ -101,9 +101,9 @@ std::string anonymousName(std::string_view given);
 
 // A group for code in the subclass named by marker (null: found by code).
 void put(Draft& d, const Group& g, const char* marker = nullptr);
-// Finds the subclass and spec of a group by its code; false when the class has none for it.
+// Finds the subclass and rule of a group by its code; false when the class has none for it.
 bool placeByCode(const ObjectClass& cls, Group& g);
-// Sets one group of a record or draft in its place, replacing the one there unless its spec
+// Sets one group of a record or draft in its place, replacing the one there unless its rule
 // repeats.
 void setGroup(AcDbStub& r, const Group& g);
 void setGroup(Draft& d, const Group& g);

@@ -388,16 +388,16 @@ bool Filter::test(const Test& t, const AcDbStub& e) const {
     // Not set: the default entget shows.
     if (const Group* d = commonDefault(t.code)) return t.value(*d);
     for (const Subclass& s : e.cls->subclasses)
-        for (const GroupSpec& spec : s.specs)
-            if (spec.code == t.code && spec.show == Show::Always && !spec.repeated &&
-                !spec.member) {
+        for (const GroupRule& rule : s.rules)
+            if (rule.code == t.code && rule.show == Show::Always && !rule.repeated &&
+                !rule.member) {
                 Group d;
-                d.code = spec.code;
-                switch (groupType(spec.code)) {
-                case GroupType::Real: d.real = spec.def.x; break;
-                case GroupType::Int: d.integer = spec.def.i; break;
-                case GroupType::Point: d.setVec(Vec(spec.def.x, spec.def.y, spec.def.z)); break;
-                case GroupType::Text: return t.text(spec.def.s);
+                d.code = rule.code;
+                switch (groupType(rule.code)) {
+                case GroupType::Real: d.real = rule.def.x; break;
+                case GroupType::Int: d.integer = rule.def.i; break;
+                case GroupType::Point: d.setVec(Vec(rule.def.x, rule.def.y, rule.def.z)); break;
+                case GroupType::Text: return t.text(rule.def.s);
                 default: return false;
                 }
                 return t.value(d);

@@ -343,11 +343,7 @@ Value entdel(Args a) {
 
 // A handle names its object for as long as the drawing has it, erased or not.
 Value handent(Args a) {
-    const std::string& text = stringArg(a[0]);
-    bool hex = !text.empty() && text.size() <= 16 &&
-               std::all_of(text.begin(), text.end(),
-                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-    AcDbStub* r = hex ? dwg::db().byHandle(std::stoull(text, nullptr, 16)) : nullptr;
+    AcDbStub* r = dwg::db().byHandle(std::string_view(stringArg(a[0])));
     if (!r) return refused({dwg::err::badHandle});
     return makeEname(dwg::db().enameOf(*r));
 }

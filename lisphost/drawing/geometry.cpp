@@ -1,5 +1,5 @@
 // The entities' geometry. Each group has a role (a world point, a point or angle in the
-// entity's plane, a direction, the normal): the class's specs give it, or for data kept as given
+// entity's plane, a direction, the normal): the class's rules give it, or for data kept as given
 // the type's layout (a hatch's boundary is read as it goes). A rigid motion then moves each
 // group by its role.
 #include "lisphost/drawing/geometry.h"
@@ -16,7 +16,7 @@ namespace {
 using solids::Motion;
 constexpr double pi = std::numbers::pi;
 
-// How a group moves: the roles of the specs, and those only a hatch's data has.
+// How a group moves: the roles of the rules, and those only a hatch's data has.
 enum class Move : std::uint8_t {
     None,
     WorldPoint,
@@ -111,10 +111,10 @@ std::vector<Move> movesOf(const AcDbStub& r) {
             if (!hatch) out[i] = dataMove(cls.name, g[i].code);
             continue;
         }
-        const auto& specs = cls.subclasses[g[i].sub].specs;
-        for (std::size_t s = g[i].slot; s < specs.size(); ++s)
-            if (specs[s].code == g[i].code) {
-                out[i] = fromRole(specs[s].role);
+        const auto& rules = cls.subclasses[g[i].sub].rules;
+        for (std::size_t s = g[i].slot; s < rules.size(); ++s)
+            if (rules[s].code == g[i].code) {
+                out[i] = fromRole(rules[s].role);
                 break;
             }
     }
@@ -122,10 +122,10 @@ std::vector<Move> movesOf(const AcDbStub& r) {
     return out;
 }
 
-bool hasNormalSpec(const ObjectClass& cls) {
+bool hasNormalRule(const ObjectClass& cls) {
     for (const Subclass& s : cls.subclasses)
-        for (const GroupSpec& spec : s.specs)
-            if (spec.role == Role::Normal) return true;
+        for (const GroupRule& rule : s.rules)
+            if (rule.role == Role::Normal) return true;
     return false;
 }
 
@@ -143,16 +143,16 @@ void setMovedDefaults(AcDbStub& r) {
     bool text = type == "TEXT" || type == "ATTRIB" || type == "ATTDEF";
     bool aligned = intOf(r, 72) != 0 || intOf(r, 73) != 0 || intOf(r, 74) != 0;
     for (std::size_t s = 0; s < cls.subclasses.size(); ++s)
-        for (const GroupSpec& spec : cls.subclasses[s].specs) {
-            if (spec.show != Show::Always || spec.repeated || spec.member ||
-                spec.role == Role::None || spec.role == Role::Normal)
+        for (const GroupRule& rule : cls.subclasses[s].rules) {
+            if (rule.show != Show::Always || rule.repeated || rule.member ||
+                rule.role == Role::None || rule.role == Role::Normal)
                 continue;
-            if (text && spec.code == 11 && !aligned) continue;
-            if (r.groups.find(spec.code, static_cast<int>(s))) continue;
-            Group g = groupType(spec.code) == GroupType::Point
-                          ? Group::makePoint(spec.code, Vec(spec.def.x, spec.def.y, spec.def.z),
-                                             spec.dims)
-                          : Group::makeReal(spec.code, spec.def.x);
+            if (text && rule.code == 11 && !aligned) continue;
+            if (r.groups.find(rule.code, static_cast<int>(s))) continue;
+            Group g = groupType(rule.code) == GroupType::Point
+                          ? Group::makePoint(rule.code, Vec(rule.def.x, rule.def.y, rule.def.z),
+                                             rule.dims)
+                          : Group::makeReal(rule.code, rule.def.x);
             setGroup(r, g);
         }
 }
@@ -233,7 +233,7 @@ void moveGroups(AcDbStub& r, const Motion& m, double degrees, const Vec& n) {
     // A 2D polyline's 10 carries its elevation alone.
     if (std::string_view(r.cls->rxName) == "AcDb2dPolyline")
         if (Group* e = g.find(10)) e->setVec(Vec(0, 0, e->point[2]));
-    if (!(n2 == n) && !g.find(210) && hasNormalSpec(*r.cls)) setGroup(r, Group::makePoint(210, n2));
+    if (!(n2 == n) && !g.find(210) && hasNormalRule(*r.cls)) setGroup(r, Group::makePoint(210, n2));
     if (r.extra && r.extra->body) solids::move(*r.extra->body, m, degrees);
 }
 

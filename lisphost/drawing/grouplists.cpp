@@ -1,5 +1,5 @@
 // Records as AutoLISP lists: the header groups (-1, 0, 330, 5 and the 102 groups), then each
-// subclass's marker and groups in the order of its specs, with the defaults of groups never
+// subclass's marker and groups in the order of its rules, with the defaults of groups never
 // set, then what is kept as given; the extended data on request.
 #include "lisphost/drawing/grouplists.h"
 
@@ -33,7 +33,7 @@ Value enameValue(const AcDbStub* r) {
     return lisp::makeEname(r ? db().enameOf(*r) : 0);
 }
 
-Value defaultValue(const GroupSpec& s) {
+Value defaultValue(const GroupRule& s) {
     switch (groupType(s.code)) {
     case GroupType::Real: return pair(s.code, lisp::makeReal(s.def.x));
     case GroupType::Int: return pair(s.code, lisp::makeInt(static_cast<std::int32_t>(s.def.i)));
@@ -43,16 +43,16 @@ Value defaultValue(const GroupSpec& s) {
     }
 }
 
-// The groups of one subclass, [at, end) of the record's, which are ordered by spec.
-void addSubclass(ListBuilder& out, std::span<const GroupSpec> specs, const GroupList& groups,
+// The groups of one subclass, [at, end) of the record's, which are ordered by rule.
+void addSubclass(ListBuilder& out, std::span<const GroupRule> rules, const GroupList& groups,
                  std::size_t at, std::size_t end) {
-    for (std::size_t si = 0; si < specs.size(); ++si) {
-        const GroupSpec& spec = specs[si];
-        if (spec.member) continue;
+    for (std::size_t si = 0; si < rules.size(); ++si) {
+        const GroupRule& rule = rules[si];
+        if (rule.member) continue;
         bool any = false;
         for (; at < end && groups[at].slot == si; ++at, any = true)
             out.add(groupValue(groups[at]));
-        if (!any && spec.show == Show::Always && !spec.repeated) out.add(defaultValue(spec));
+        if (!any && rule.show == Show::Always && !rule.repeated) out.add(defaultValue(rule));
     }
     for (; at < end; ++at)
         out.add(groupValue(groups[at]));
@@ -201,7 +201,7 @@ Value recordList(const AcDbStub& r, const std::vector<std::string>* apps) {
         if (sub.marker && std::string_view(sub.marker) == "AcDb3dSolid" && r.extra && r.extra->body)
             for (const Group& g : bodyGroups(*r.extra->body))
                 out.add(groupValue(g));
-        addSubclass(out, common ? entitySpecs() : sub.specs, groups, at, end);
+        addSubclass(out, common ? entityRules() : sub.rules, groups, at, end);
         if (common && cls.category == Category::SeqEnd) out.add(pair(-2, enameValue(r.owner)));
         if (cls.category == Category::Table)
             out.add(pair(70, lisp::makeInt(static_cast<std::int32_t>(liveChildren(r)))));

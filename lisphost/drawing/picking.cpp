@@ -89,8 +89,7 @@ double distanceTo(const std::vector<dwg::Piece>& pieces, const Motion& m, const 
     return best;
 }
 
-// ---- Inserts
-// --------------------------------------------------------------------------------------
+// ---- Inserts -----------------------------------------------------------------------------------
 
 // The block's coordinates to the insert's: the base point to the insertion point, scaled,
 // turned and set in the insert's plane.
@@ -127,8 +126,7 @@ bool shown(const AcDbStub& e) {
     return !(dwg::intOf(*e.layer, 70) & 1) && dwg::intOf(*e.layer, 62, 7) >= 0;
 }
 
-// ---- The pick
-// -------------------------------------------------------------------------------------
+// ---- The pick ----------------------------------------------------------------------------------
 
 struct Pick {
     AcDbStub* entity = nullptr;
@@ -220,11 +218,7 @@ std::optional<Vec> typedPoint(const std::string& text) {
 }
 
 AcDbStub* byHandle(const std::string& text) {
-    if (text.empty() || text.size() > 16 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c));
-        }))
-        return nullptr;
-    AcDbStub* r = dwg::db().byHandle(std::stoull(text, nullptr, 16));
+    AcDbStub* r = dwg::db().byHandle(std::string_view(text));
     return r && r->isEntity() && !r->erased ? r : nullptr;
 }
 
@@ -367,8 +361,7 @@ Value nentselp(Args a) {
     return pick("nentselp", Form::Nested44, prompt, given);
 }
 
-// ---- osnap
-// ---------------------------------------------------------------------------------------
+// ---- osnap -------------------------------------------------------------------------------------
 
 enum Snap : unsigned {
     End = 1,

@@ -128,11 +128,6 @@ Value initget(Args a) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 void complain(const char* message) {
     freshLine();
     lisp::screenWrite(std::string(message) + "\n");

@@ -34,11 +34,6 @@ struct Failed {
 
 // ---- Numbers and texts --------------------------------------------------------------------------
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-    return b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
-}
-
 std::optional<double> number(std::string_view text) {
     std::string s = trimmed(text);
     if (s.empty()) return std::nullopt;
@@ -71,8 +66,7 @@ std::string valueText(const Value& v) {
     return "";
 }
 
-// ---- edtime
-// ---------------------------------------------------------------------------------------
+// ---- edtime ------------------------------------------------------------------------------------
 
 const char* const dayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                 "Thursday", "Friday", "Saturday"};

@@ -280,11 +280,6 @@ std::size_t leadingNumber(std::string_view text, double& out) {
     return static_cast<std::size_t>(end - s.c_str());
 }
 
-std::string trimmed(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
 // "45d30'15.5"", "45d30'", "45d", "45": degrees.
 std::optional<double> parseDms(std::string_view s) {
     double total = 0, v;

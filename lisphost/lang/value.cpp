@@ -87,6 +87,12 @@ std::string upperCase(std::string_view text) {
     return out;
 }
 
+std::string trimmed(std::string_view text) {
+    std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    return std::string(text.substr(b, text.find_last_not_of(" \t") - b + 1));
+}
+
 bool sameFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -321,6 +321,8 @@ std::size_t cellsInUse();
 // ---- Text ------------------------------------------------------------------------------
 
 std::string upperCase(std::string_view text);
+// The text without the blanks and tabs at either end.
+std::string trimmed(std::string_view text);
 // Equal but for the case of ASCII letters, as the host compares symbol, file and key names.
 bool sameFolded(std::string_view a, std::string_view b);
 

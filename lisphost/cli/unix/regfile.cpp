@@ -7,6 +7,7 @@
 #include "lisphost/cli/regfile.h"
 
 #include "lisphost/env/registry.h"
+#include "lisphost/lang/value.h"
 
 #include "platform/registry_store.h"
 #include "platform/win32.h"
@@ -95,13 +96,6 @@ struct Change {
     std::string data;
 };
 
-std::string trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // A quoted text with the editor's escapes (\\ and \"), from the opening quote at `at`; moves
 // `at` past the closing quote.
 std::optional<std::string> quoted(const std::string& s, std::size_t& at) {
@@ -121,7 +115,7 @@ std::optional<std::string> hexBytes(std::string_view list) {
     std::string out;
     std::string item;
     auto flush = [&]() -> bool {
-        std::string t = trim(item);
+        std::string t = lisp::trimmed(item);
         item.clear();
         if (t.empty() || t.size() > 2 ||
             t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -129,7 +123,7 @@ std::optional<std::string> hexBytes(std::string_view list) {
         out += static_cast<char>(std::stoi(t, nullptr, 16));
         return true;
     };
-    if (trim(list).empty()) return out;
+    if (lisp::trimmed(list).empty()) return out;
     for (char c : list) {
         if (c == ',') {
             if (!flush()) return std::nullopt;
@@ -137,7 +131,7 @@ std::optional<std::string> hexBytes(std::string_view list) {
             item += c;
         }
     }
-    if (!trim(item).empty() && !flush()) return std::nullopt;
+    if (!lisp::trimmed(item).empty() && !flush()) return std::nullopt;
     return out;
 }
 
@@ -156,7 +150,7 @@ std::optional<Change> valueData(const std::string& text, bool unicode) {
     }
     if (text.starts_with('"')) {
         auto s = quoted(text, at);
-        if (!s || !trim(std::string_view(text).substr(at)).empty()) return std::nullopt;
+        if (!s || !lisp::trimmed(std::string_view(text).substr(at)).empty()) return std::nullopt;
         c.type = REG_SZ;
         c.data = storeText(*s) + '\0';
         return c;
@@ -221,7 +215,7 @@ Parsed parse(const std::string& path, const std::string& content) {
         lines.push_back(line);
         at = end + 1;
     }
-    std::string first = lines.empty() ? "" : trim(lines[0]);
+    std::string first = lines.empty() ? "" : lisp::trimmed(lines[0]);
     bool unicode = first == header5;
     if (!unicode && first != header4) {
         bad(1, "not a registry file: the first line is neither \"" + std::string(header5) +
@@ -231,11 +225,11 @@ Parsed parse(const std::string& path, const std::string& content) {
     bool inKey = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         int number = static_cast<int>(i) + 1;
-        std::string line = trim(lines[i]);
+        std::string line = lisp::trimmed(lines[i]);
         // A value's hex list goes on over lines that end in a backslash.
         while (line.ends_with('\\') && !line.starts_with('[') && i + 1 < lines.size()) {
             line.pop_back();
-            line += trim(lines[++i]);
+            line += lisp::trimmed(lines[++i]);
         }
         if (line.empty() || line.starts_with(';')) continue;
         if (line.starts_with('[')) {
@@ -276,12 +270,12 @@ Parsed parse(const std::string& path, const std::string& content) {
             bad(number, "neither a key, a value nor a comment");
             continue;
         }
-        std::string rest = trim(std::string_view(line).substr(at));
+        std::string rest = lisp::trimmed(std::string_view(line).substr(at));
         if (!rest.starts_with('=')) {
             bad(number, "no = after the value name");
             continue;
         }
-        auto change = valueData(trim(std::string_view(rest).substr(1)), unicode);
+        auto change = valueData(lisp::trimmed(std::string_view(rest).substr(1)), unicode);
         if (!change) {
             bad(number, "unreadable value data");
             continue;
